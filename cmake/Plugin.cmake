@@ -1,0 +1,79 @@
+find_package(JUCE CONFIG REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(AUDIO_CODECS REQUIRED IMPORTED_TARGET flac ogg vorbis vorbisenc vorbisfile)
+
+set(CORVALUNE_WEBSITE "https://larkspire-sound.example" CACHE STRING "The maker's web page")
+set(CORVALUNE_LV2_URI "${CORVALUNE_WEBSITE}/plugins/corvalune")
+
+juce_add_plugin(Corvalune
+    PRODUCT_NAME "Corvalune"
+    COMPANY_NAME "Larkspire Sound"
+    COMPANY_WEBSITE "${CORVALUNE_WEBSITE}"
+    COMPANY_EMAIL ""
+    VERSION "1.1.6"
+    PLUGIN_MANUFACTURER_CODE Lksd
+    PLUGIN_CODE Cvlu
+    FORMATS VST3 LV2 Standalone
+    VST3_CATEGORIES Fx Reverb
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    LV2URI "${CORVALUNE_LV2_URI}")
+
+file(GLOB corvalune_plugin_sources CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/plugin/*.cpp
+    ${CMAKE_SOURCE_DIR}/editor/*.cpp
+    ${CMAKE_SOURCE_DIR}/widgets/*.cpp)
+# The parameter table belongs to the core library.
+list(REMOVE_ITEM corvalune_plugin_sources ${CMAKE_SOURCE_DIR}/plugin/ParameterTable.cpp)
+target_sources(Corvalune PRIVATE ${corvalune_plugin_sources})
+
+# Embedded artwork and fonts, once they exist.
+file(GLOB corvalune_resources CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/resources/*.png
+    ${CMAKE_SOURCE_DIR}/resources/*.ttf)
+if(corvalune_resources)
+    juce_add_binary_data(CorvaluneResources NAMESPACE BinaryData SOURCES ${corvalune_resources})
+    target_link_libraries(Corvalune PRIVATE CorvaluneResources)
+endif()
+
+target_compile_definitions(Corvalune
+    PUBLIC
+        # Debian's packaging defines the LV2 URI as the bare product name
+        # unless it is given here.
+        JucePlugin_LV2URI="${CORVALUNE_LV2_URI}"
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_MODAL_LOOPS_PERMITTED=0
+        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+target_link_libraries(Corvalune
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_dsp
+    PUBLIC
+        corvalune_core
+        PkgConfig::AUDIO_CODECS
+        juce::juce_recommended_config_flags)
+
+target_include_directories(Corvalune PUBLIC ${CMAKE_SOURCE_DIR})
+
+# Our own sources get the strict warning set; JUCE's module sources keep theirs.
+set_source_files_properties(${corvalune_plugin_sources} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-Wshadow;-Wnon-virtual-dtor;-Werror")
+
+# Programs and tests that run the plug-in's code link its shared-code library
+# and see the same module headers and settings, without compiling JUCE again.
+function(corvalune_use_shared_code target)
+    target_link_libraries(${target} PRIVATE Corvalune corvalune_warnings)
+    target_include_directories(${target} PRIVATE
+        $<TARGET_PROPERTY:Corvalune,INCLUDE_DIRECTORIES>
+        ${JUCE_MODULES_DIR})
+endfunction()
+
+add_subdirectory(${CMAKE_SOURCE_DIR}/tools ${CMAKE_BINARY_DIR}/tools)

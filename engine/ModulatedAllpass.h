@@ -1,0 +1,55 @@
+#pragma once
+
+#include "EngineConstants.h"
+
+#include <cstdint>
+
+namespace corvalune
+{
+// Schroeder allpass (z^-D - g) / (1 - g z^-D) whose delay D is modulated by a
+// slow sine, sampled every 8 samples and read with linear interpolation.
+// With coefficient 0 it is a plain delay of D samples.
+class ModulatedAllpass
+{
+public:
+    static constexpr int32_t memoryLength = 19200;
+
+    ModulatedAllpass() noexcept;
+
+    ModulatedAllpass (const ModulatedAllpass&) = delete;
+    ModulatedAllpass& operator= (const ModulatedAllpass&) = delete;
+
+    // Renders numSamples (<= maxChunkSize) into the output block. The input may
+    // be another element's output block.
+    void process (const float* input, int32_t numSamples) noexcept;
+
+    // Zeroes the delay memory and the output block; settings, positions and
+    // modulation state stay.
+    void clear() noexcept;
+
+    [[nodiscard]] const float* getOutput() const noexcept { return output; }
+
+private:
+    void updateModulation() noexcept;
+    void constrainSettings() noexcept;
+
+    float memory[memoryLength] {};
+    float output[maxChunkSize] {};
+    int32_t writeIndex = memoryLength - 1;
+    uint32_t updateCounter = 0;   // samples since the last modulation update
+    float lfoPhase = 0.0f;        // cycles, 0..1
+    int32_t readOffset = 0;       // whole part of the current delay, samples
+    int32_t readOffsetNext = 1;   // readOffset + 1
+    float weightNear = 1.0f;      // 1 - fractional part of the delay
+    float weightFar = 0.0f;       // fractional part of the delay
+
+public:
+    // Settings, written directly by the engine. coefficient and interpolate act
+    // from the next sample; baseDelay, depth and rate from the next update.
+    int32_t baseDelay = 100;      // samples
+    float coefficient = 0.0f;     // allpass gain g
+    float depth = 0.0f;           // samples
+    float rate = 0.0f;            // cycles per sample
+    bool interpolate = true;
+};
+} // namespace corvalune

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "EngineConstants.h"
+
+#include <cstdint>
+
+namespace corvalune
+{
+// Plain delay line whose length is modulated by a slow sine, sampled every 8
+// samples and always read with linear interpolation (double-precision weights).
+class ModulatedDelayLine
+{
+public:
+    static constexpr int32_t memoryLength = 24000;
+
+    ModulatedDelayLine() noexcept;
+
+    ModulatedDelayLine (const ModulatedDelayLine&) = delete;
+    ModulatedDelayLine& operator= (const ModulatedDelayLine&) = delete;
+
+    // Renders numSamples (<= maxChunkSize) into the output block.
+    void process (const float* input, int32_t numSamples) noexcept;
+
+    // Zeroes the delay memory and the output block; everything else stays.
+    void clear() noexcept;
+
+    [[nodiscard]] const float* getOutput() const noexcept { return output; }
+
+private:
+    void updateModulation() noexcept;
+    void constrainSettings() noexcept;
+
+    float memory[memoryLength] {};
+    float output[maxChunkSize] {};
+    int32_t writeIndex = 0;
+    int32_t readIndex = 0;        // slot of the near tap
+    int32_t readIndexFar = 0;     // slot of the far tap, one sample older
+    int64_t sampleCounter = 0;    // samples processed
+    double lfoPhase = 0.0;        // cycles, 0..1
+    double weightNear = 1.0;      // 1 - fractional part of the delay
+    double weightFar = 0.0;       // fractional part of the delay
+
+public:
+    // Settings, written directly by the engine; they act from the next update.
+    int32_t baseDelay = 1000;     // samples
+    double depth = 0.0;           // samples
+    double rate = 0.0;            // cycles per sample
+};
+} // namespace corvalune

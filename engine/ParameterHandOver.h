@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ReverbEngine.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace corvalune
+{
+// Lock-free hand-over of parameter values and reset requests from any thread
+// to the audio thread. Writers never block; the audio thread applies what is
+// pending at a chunk boundary, in index order, to the first engine and then
+// to the second, and runs a requested reset after the values. Repeated writes
+// of one parameter between two boundaries collapse into the latest value.
+class ParameterHandOver
+{
+public:
+    ParameterHandOver() noexcept;
+
+    // Any thread.
+    void pushParameter (int32_t index, double normalisedValue) noexcept;
+    void requestReset() noexcept;
+
+    // Audio thread only. Returns true when anything was applied.
+    bool applyPending (ReverbEngine& first, ReverbEngine& second) noexcept;
+
+private:
+    static constexpr int32_t numSlots = 17;
+
+    std::atomic<double> values[numSlots];
+    std::atomic<uint32_t> pendingMask { 0 };   // bit i: values[i] not yet applied
+    std::atomic<bool> resetPending { false };
+
+    static_assert (std::atomic<double>::is_always_lock_free);
+    static_assert (std::atomic<uint32_t>::is_always_lock_free);
+};
+} // namespace corvalune

@@ -1,0 +1,329 @@
+#include "ReverbEngine.h"
+
+#include "../plugin/ParameterTable.h"
+#include "BlockOperations.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+namespace corvalune
+{
+namespace
+{
+    constexpr float lowShelfHz = 150.0f;
+    constexpr float highShelfHz = 4000.0f;
+
+    float decibelsToGain (double dB) noexcept
+    {
+        return dB <= -30.0 ? 0.0f : std::pow (10.0f, 0.05f * (float) dB);
+    }
+
+    bool upVoiceOn (ShimmerMode m) noexcept
+    {
+        return m == ShimmerMode::up || m == ShimmerMode::plusUp || m == ShimmerMode::plusUpDown;
+    }
+
+    bool downVoiceOn (ShimmerMode m) noexcept
+    {
+        return m == ShimmerMode::down || m == ShimmerMode::plusDown || m == ShimmerMode::plusUpDown;
+    }
+
+    bool dryVoiceKept (ShimmerMode m) noexcept
+    {
+        return m != ShimmerMode::up && m != ShimmerMode::down;
+    }
+
+    // Delay in whole samples of a table time scaled by a size, truncated.
+    int32_t delaySamples (float timeMs, float scale, int32_t sampleRate) noexcept
+    {
+        return (int32_t) ((double) timeMs * 0.001 * (double) scale * (double) sampleRate);
+    }
+} // namespace
+
+ReverbEngine::ReverbEngine (int32_t rate, bool secondEngine) noexcept
+    : downShifter (0.5f, rate),
+      upShifter (2.0f, rate),
+      sampleRate (rate),
+      isSecondEngine (secondEngine)
+{
+    highCutFilter.init (BiquadFilter::lowPass, rate);
+    lowCutFilter.init (BiquadFilter::highPass, rate);
+    highShelf.init (BiquadFilter::highShelf, rate);
+    lowShelf.init (BiquadFilter::lowShelf, rate);
+
+    lowShelf.setGainDb (0.0f);
+    highShelf.setGainDb (0.0f);
+    lowShelf.frequency = lowShelfHz;
+    highShelf.frequency = highShelfHz;
+    highCutFilter.frequency = 20000.0f;
+    lowCutFilter.frequency = 20.0f;
+
+    updateSettings();
+}
+
+void ReverbEngine::setSampleRate (int32_t newSampleRate) noexcept
+{
+    if (newSampleRate <= 0)
+        return;
+
+    sampleRate = newSampleRate;
+
+    for (auto* filter : { &highCutFilter, &lowCutFilter, &highShelf, &lowShelf })
+        filter->setSampleRate (newSampleRate);
+
+    downShifter.init (newSampleRate);
+    upShifter.init (newSampleRate);
+    updateSettings();
+}
+
+void ReverbEngine::setParameter (int32_t index, double normalisedValue) noexcept
+{
+    // Hosts only send 0..1; anything else is pinned so that modes stay valid.
+    if (std::isnan (normalisedValue))
+        return;
+
+    const double value = toRealValue ((uint32_t) index, std::clamp (normalisedValue, 0.0, 1.0));
+
+    switch (index)
+    {
+        case dryIndex:       dryGain = decibelsToGain (value); break;
+        case wetIndex:       wetGain = decibelsToGain (value); break;
+        case decayIndex:     decaySeconds = (float) value; break;
+        case diffuseIndex:   tankAllpassCoefficient = (float) ((1.0 - value) * 0.47 + 0.5); break;
+        case earlySizeIndex: earlySize = (float) value; break;
+        case lateSizeIndex:
+            lateSize = (float) value;
+            tankAllpassScale = (float) (value * 0.8 + 0.2);
+            break;
+        case lowCutIndex:    lowCutFilter.frequency = (float) value; break;
+        case highCutIndex:   highCutFilter.frequency = (float) value; break;
+        case modulateIndex:  modulate = (float) value; break;
+        case modRateIndex:   modRate = (float) value; break;
+        case lowsIndex:      lowShelf.setGainDb ((float) value); break;
+        case highsIndex:     highShelf.setGainDb ((float) value); break;
+        case stagesIndex:    stages = std::clamp ((int32_t) value, 1, 12); break;
+        case shimmerIndex:   shimmerMode = (ShimmerMode) (int32_t) value; break;
+        case stereoIndex:
+            stereoMode = (value == 1.0);
+            reset();
+            break;
+        case saturateIndex:  saturationMode = (SaturationMode) (int32_t) value; break;
+        case freezeIndex:    freeze = value > 0.5; break;
+        default:             break;
+    }
+
+    updateSettings();
+}
+
+void ReverbEngine::reset() noexcept
+{
+    for (auto& line : lines)
+        line.clear();
+    for (auto& allpass : tankAllpasses)
+        allpass.clear();
+    for (auto& diffuser : diffusers)
+        diffuser.clear();
+
+    downShifter.clearBuffer();
+    upShifter.clearBuffer();
+
+    for (auto* filter : { &highCutFilter, &lowCutFilter, &highShelf, &lowShelf })
+        filter->clear();
+}
+
+//==============================================================================
+void ReverbEngine::updateSettings() noexcept
+{
+    highCutFilter.computeCoefficients();
+    lowCutFilter.computeCoefficients();
+    lowShelf.computeCoefficients();
+    highShelf.computeCoefficients();
+
+    updateLoopGain();
+    updateDiffusers();
+    updateTank();
+}
+
+// The gain that lowers the signal by 60 dB in decaySeconds when applied once
+// per loop time: 10^(-3 * loopTime / decaySeconds).
+void ReverbEngine::updateLoopGain() noexcept
+{
+    const auto loopTime = (float) (0.15 * (double) std::sqrt (lateSize));
+    const float hopsPerDecay = decaySeconds / loopTime;
+    const float exponent = (-60.0f / hopsPerDecay) / 20.0f;
+    feedbackGain = (float) std::pow (10.0, (double) exponent);
+}
+
+void ReverbEngine::updateDiffusers() noexcept
+{
+    const auto rate = (float) sampleRate;
+
+    for (int32_t i = 0; i < 12; ++i)
+    {
+        auto& diffuser = diffusers[i];
+        diffuser.coefficient = diffuserCoefficient;
+        diffuser.interpolate = true;
+        diffuser.baseDelay = delaySamples (tables.diffuserTimesMs[i], earlySize, sampleRate);
+        diffuser.depth = modulate * allpassDepthSamples;
+        diffuser.rate = tables.diffuserRatesHz[i] / rate * modRate;
+    }
+}
+
+// Slots 4..7 (ahead of lines 2 and 3) keep their construction state: plain
+// 100-sample delays. That is part of the voicing.
+void ReverbEngine::updateTank() noexcept
+{
+    const auto rate = (float) sampleRate;
+
+    for (int32_t j = 0; j < 4; ++j)
+    {
+        auto& slot = tankAllpasses[j];
+        slot.coefficient = tankAllpassCoefficient;
+        slot.interpolate = true;
+        slot.baseDelay = delaySamples (tables.tankAllpassTimesMs[j], tankAllpassScale, sampleRate);
+        slot.depth = modulate * allpassDepthSamples;
+        slot.rate = tables.tankAllpassRatesHz[j] / rate * modRate;
+
+        auto& line = lines[j];
+        line.baseDelay = delaySamples (tables.lineTimesMs[j], lateSize, sampleRate);
+        line.depth = (double) (modulate * (j == 0 ? firstLineDepthSamples : otherLineDepthSamples));
+        line.rate = (double) (tables.lineRatesHz[j] / rate * modRate);
+    }
+}
+
+//==============================================================================
+ReverbEngine::Routing ReverbEngine::routing() const noexcept
+{
+    return { ! (isSecondEngine && stereoMode), isSecondEngine || ! stereoMode };
+}
+
+void ReverbEngine::process (const float* inL, const float* inR, float* outL, float* outR, int32_t numSamples) noexcept
+{
+    const Routing route = routing();
+    float left[maxChunkSize];
+    float right[maxChunkSize];
+
+    for (int32_t remaining = numSamples; remaining > 0;)
+    {
+        const int32_t n = std::min (remaining, maxChunkSize);
+        processChunk (inL, inR, left, right, n, route);
+
+        if (route.writeLeft)
+        {
+            copyBlock (outL, left, n);
+            inL += n;
+            outL += n;
+        }
+
+        if (route.writeRight)
+        {
+            copyBlock (outR, right, n);
+            inR += n;
+            outR += n;
+        }
+
+        remaining -= n;
+    }
+}
+
+void ReverbEngine::processChunk (const float* inL, const float* inR, float* left, float* right, int32_t n, Routing route) noexcept
+{
+    freezeAmount = (float) ((freeze ? 1.0 : 0.0) * 0.05 + (double) freezeAmount * 0.95);
+    const float loopGain = (1.0f - freezeAmount) * feedbackGain + freezeAmount;
+
+    float input[maxChunkSize] {};
+    renderInput (inL, inR, input, n, route);
+    highCutFilter.process (input, n);
+    lowCutFilter.process (input, n);
+
+    diffusers[0].process (input, n);
+    for (int32_t k = 1; k < 12; ++k)
+        diffusers[k].process (diffusers[k - 1].getOutput(), n);
+
+    float diffused[maxChunkSize] {};
+    copyBlock (diffused, diffusers[stages - 1].getOutput(), n);
+    applyShimmer (diffused, n);
+
+    renderTank (diffused, loopGain, n);
+
+    if (route.writeLeft)
+    {
+        zeroBlock (left, n);
+        addScaledBlock (left, lines[0].getOutput(), wetGain, n);
+        addScaledBlock (left, lines[2].getOutput(), wetGain, n);
+        scaleBlock (left, 0.5f, n);
+        addScaledBlock (left, inL, dryGain, n);
+    }
+
+    if (route.writeRight)
+    {
+        zeroBlock (right, n);
+        addScaledBlock (right, lines[1].getOutput(), wetGain, n);
+        addScaledBlock (right, lines[3].getOutput(), wetGain, n);
+        scaleBlock (right, 0.5f, n);
+        addScaledBlock (right, inR, dryGain, n);
+    }
+}
+
+// Non-finite samples enter the wet path as silence: one NaN would otherwise
+// circulate in the tank for ever. The dry path keeps the input as it is.
+void ReverbEngine::renderInput (const float* inL, const float* inR, float* input, int32_t n, Routing route) const noexcept
+{
+    const float inputGain = stereoMode ? 1.0f : 0.5f;
+
+    if (route.writeLeft)
+        addScaledFiniteBlock (input, inL, inputGain, n);
+    if (route.writeRight)
+        addScaledFiniteBlock (input, inR, inputGain, n);
+}
+
+void ReverbEngine::applyShimmer (float* diffused, int32_t n) noexcept
+{
+    const bool upOn = upVoiceOn (shimmerMode);
+    const bool downOn = downVoiceOn (shimmerMode);
+    const bool dryKept = dryVoiceKept (shimmerMode);
+    const int32_t voices = (upOn ? 1 : 0) + (downOn ? 1 : 0) + (dryKept ? 1 : 0);
+    const auto voiceGain = (float) (1.0 / (double) std::sqrt ((float) voices));
+
+    float up[maxChunkSize] {};
+    float down[maxChunkSize] {};
+
+    if (upOn)
+        upShifter.process (diffused, up, n);
+    if (downOn)
+        downShifter.process (diffused, down, n);
+    if (! dryKept)
+        zeroBlock (diffused, n);
+    if (upOn)
+        addScaledBlock (diffused, up, 1.0f, n);
+    if (downOn)
+        addScaledBlock (diffused, down, 1.0f, n);
+
+    scaleBlock (diffused, voiceGain, n);
+}
+
+// Line 0 takes line 3's output block as the previous chunk left it, so the
+// 3 -> 0 feedback carries one extra chunk of delay.
+void ReverbEngine::renderTank (const float* diffused, float loopGain, int32_t n) noexcept
+{
+    float work[maxChunkSize];
+
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        copyBlock (work, diffused, n);
+        addScaledBlock (work, lines[(i + 3) % 4].getOutput(), loopGain, n);
+
+        if (i == 0)
+        {
+            saturateBlock (saturationMode, work, n);
+            lowShelf.process (work, n);
+            highShelf.process (work, n);
+        }
+
+        tankAllpasses[2 * i].process (work, n);
+        tankAllpasses[2 * i + 1].process (tankAllpasses[2 * i].getOutput(), n);
+        lines[i].process (tankAllpasses[2 * i + 1].getOutput(), n);
+    }
+}
+} // namespace corvalune

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "BiquadFilter.h"
+#include "EngineConstants.h"
+#include "GrainPitchShifter.h"
+#include "ModulatedAllpass.h"
+#include "ModulatedDelayLine.h"
+#include "NetworkTables.h"
+#include "Saturation.h"
+
+#include <cstdint>
+
+namespace corvalune
+{
+enum class ShimmerMode : int32_t
+{
+    off = 0,
+    up,
+    down,
+    plusUp,
+    plusDown,
+    plusUpDown
+};
+
+// The whole reverb: input filters, a chain of twelve diffusing allpasses, an
+// optional octave shimmer, and a ring of four modulated delay lines whose loop
+// gain follows the decay time. Two engines make true stereo: the first renders
+// the left side, the second (isSecondEngine) the right side.
+//
+// Not thread-safe by itself: setParameter, setSampleRate, reset and process must
+// not run concurrently (ParameterHandOver brings changes to the audio thread).
+// About 2 MB; allocate it on the heap or inside a heap object.
+class ReverbEngine
+{
+public:
+    ReverbEngine (int32_t sampleRate, bool isSecondEngine) noexcept;
+
+    ReverbEngine (const ReverbEngine&) = delete;
+    ReverbEngine& operator= (const ReverbEngine&) = delete;
+
+    // Adopts a new rate; rates of zero or below are ignored.
+    void setSampleRate (int32_t newSampleRate) noexcept;
+
+    // index 0..16, value normalised 0..1; other indices store nothing.
+    void setParameter (int32_t index, double normalisedValue) noexcept;
+
+    // Clears every audio memory; settings and modulation state stay.
+    void reset() noexcept;
+
+    // inL may equal outL and inR may equal outR. Which sides are read and
+    // written depends on the stereo mode and the engine's role.
+    void process (const float* inL, const float* inR, float* outL, float* outR, int32_t numSamples) noexcept;
+
+    [[nodiscard]] bool isStereoMode() const noexcept { return stereoMode; }
+    [[nodiscard]] int32_t getSampleRate() const noexcept { return sampleRate; }
+    [[nodiscard]] float getFeedbackGain() const noexcept { return feedbackGain; }
+    [[nodiscard]] float getFreezeAmount() const noexcept { return freezeAmount; }
+    [[nodiscard]] float getDecaySeconds() const noexcept { return decaySeconds; }
+    [[nodiscard]] int32_t getStages() const noexcept { return stages; }
+    [[nodiscard]] bool isFrozen() const noexcept { return freeze; }
+
+    // Read-only views for tests and diagnostics.
+    [[nodiscard]] const ModulatedAllpass& getDiffuser (int32_t i) const noexcept { return diffusers[i]; }
+    [[nodiscard]] const ModulatedAllpass& getTankAllpass (int32_t i) const noexcept { return tankAllpasses[i]; }
+    [[nodiscard]] const ModulatedDelayLine& getLine (int32_t i) const noexcept { return lines[i]; }
+    [[nodiscard]] const BiquadFilter& getHighCutFilter() const noexcept { return highCutFilter; }
+    [[nodiscard]] const BiquadFilter& getLowCutFilter() const noexcept { return lowCutFilter; }
+    [[nodiscard]] const BiquadFilter& getHighShelf() const noexcept { return highShelf; }
+    [[nodiscard]] const BiquadFilter& getLowShelf() const noexcept { return lowShelf; }
+
+private:
+    struct Routing
+    {
+        bool writeLeft;
+        bool writeRight;
+    };
+
+    [[nodiscard]] Routing routing() const noexcept;
+    void updateSettings() noexcept;
+    void updateLoopGain() noexcept;
+    void updateDiffusers() noexcept;
+    void updateTank() noexcept;
+
+    void processChunk (const float* inL, const float* inR, float* left, float* right, int32_t n, Routing route) noexcept;
+    void renderInput (const float* inL, const float* inR, float* input, int32_t n, Routing route) const noexcept;
+    void applyShimmer (float* diffused, int32_t n) noexcept;
+    void renderTank (const float* diffused, float loopGain, int32_t n) noexcept;
+
+    GrainPitchShifter downShifter;
+    GrainPitchShifter upShifter;
+    ModulatedDelayLine lines[4];
+    ModulatedAllpass tankAllpasses[8];
+    ModulatedAllpass diffusers[12];
+    BiquadFilter highCutFilter;
+    BiquadFilter lowCutFilter;
+    BiquadFilter highShelf;
+    BiquadFilter lowShelf;
+    NetworkTables tables;
+
+    int32_t sampleRate;
+    bool isSecondEngine;
+    bool stereoMode = false;
+    float feedbackGain = 0.0f;      // loop gain per tank hop
+    float decaySeconds = 5.0f;
+    float wetGain = 0.0f;           // linear
+    float dryGain = 1.0f;           // linear
+    float earlySize = 0.1f;
+    float tankAllpassScale = 1.0f;
+    float lateSize = 0.1f;
+    float modulate = 0.2f;
+    float modRate = 0.5f;
+    float tankAllpassCoefficient = 0.7f;
+    int32_t stages = 4;
+    bool freeze = false;
+    float freezeAmount = 0.0f;      // per-chunk smoothed freeze, 0..1
+    ShimmerMode shimmerMode = ShimmerMode::off;
+    SaturationMode saturationMode = SaturationMode::off;
+};
+} // namespace corvalune

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdint>
+
+namespace corvalune
+{
+// How long the reverb keeps sounding after its input stops, in seconds, for the
+// given normalised parameter values (17 of them) at the given sample rate;
+// infinity while frozen.
+[[nodiscard]] double estimateTailSeconds (const float* normalisedValues, double sampleRate) noexcept;
+} // namespace corvalune

@@ -1,0 +1,26 @@
+# Tests that run the plug-in's own code (processor, state, render tool).
+file(GLOB plugin_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/plugin/*.cpp)
+add_executable(corvalune_plugin_tests ${plugin_test_sources})
+corvalune_use_shared_code(corvalune_plugin_tests)
+target_link_libraries(corvalune_plugin_tests PRIVATE GTest::gtest)
+target_compile_definitions(corvalune_plugin_tests PRIVATE
+    CORVALUNE_RENDER_TOOL="$<TARGET_FILE:corvalune-render>")
+add_dependencies(corvalune_plugin_tests corvalune-render)
+gtest_discover_tests(corvalune_plugin_tests DISCOVERY_TIMEOUT 120)
+
+# Host-side checks: the built bundles loaded through JUCE's plug-in hosting.
+juce_add_console_app(corvalune_host_tests PRODUCT_NAME "corvalune_host_tests")
+target_sources(corvalune_host_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/host/HostTest.cpp)
+target_compile_definitions(corvalune_host_tests PRIVATE
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LV2=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    CORVALUNE_VST3_BUNDLE="${CMAKE_BINARY_DIR}/Corvalune_artefacts/$<CONFIG>/VST3/Corvalune.vst3"
+    CORVALUNE_LV2_BUNDLE="${CMAKE_BINARY_DIR}/Corvalune_artefacts/$<CONFIG>/LV2/Corvalune.lv2")
+target_link_libraries(corvalune_host_tests PRIVATE
+    juce::juce_audio_processors
+    juce::juce_recommended_config_flags
+    GTest::gtest)
+add_dependencies(corvalune_host_tests Corvalune_VST3 Corvalune_LV2)
+gtest_discover_tests(corvalune_host_tests DISCOVERY_TIMEOUT 120)

@@ -1,0 +1,83 @@
+#include "plugin/ParameterTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace corvalune;
+
+namespace
+{
+struct TextCase
+{
+    uint32_t index;
+    float value;
+    const char* text;
+};
+
+const TextCase textCases[] = {
+    // The defaults, as a host shows them.
+    { 0, 0.0f, "Muted" }, { 1, 0.0f, "Muted" }, { 2, 0.0f, "50 ms" }, { 3, 0.0f, "0%" },
+    { 4, 0.0f, "0%" }, { 5, 0.0f, "0%" }, { 6, 0.0f, "20 Hz" }, { 7, 0.0f, "200 Hz" },
+    { 8, 0.0f, "0%" }, { 9, 0.0f, "0%" }, { 10, 0.0f, "-10.0 dB" }, { 11, 0.0f, "-10.0 dB" },
+    { 12, 0.0f, "1" }, { 13, 0.0f, "Off" }, { 14, 0.0f, "Disabled" }, { 15, 0.0f, "Off" }, { 16, 0.0f, "Disabled" },
+    // Ends of the ranges and the switch points.
+    { 0, 1.0f, "0.0 dB" }, { 1, 0.5f, "-15.0 dB" }, { 2, 1.0f, "60.0 sec" },
+    { 4, 0.5f, "50%" }, { 9, 1.0f, "200%" }, { 8, 0.25f, "25%" },
+    { 6, 0.5f, "416 Hz" }, { 6, 1.0f, "2000 Hz" }, { 7, 0.5f, "3360 Hz" }, { 7, 1.0f, "16000 Hz" },
+    { 10, 1.0f, "0.0 dB" }, { 11, 0.55f, "-4.5 dB" },
+    { 12, 1.0f, "12" }, { 12, 0.0833f, "1" }, { 12, 0.0834f, "2" },
+    { 13, 1.0f, "+ U/D" }, { 13, 0.2f, "Up" }, { 13, 0.4f, "Down" }, { 13, 0.6f, "+ Up" }, { 13, 0.7f, "+ Down" },
+    { 14, 0.5f, "Disabled" }, { 14, 0.5001f, "Enabled" }, { 16, 0.5f, "Disabled" }, { 16, 0.5001f, "Enabled" },
+    { 15, 0.5f, "Soft" }, { 15, 1.0f, "Hard" },
+    // Unknown index.
+    { 17, 0.7f, "0.00" },
+};
+} // namespace
+
+TEST (ParameterTable, TextsOfTheDefaultsEndsAndSwitchPoints)
+{
+    for (const auto& c : textCases)
+        EXPECT_EQ (parameterText (c.value, c.index), c.text) << "index " << c.index << " value " << c.value;
+}
+
+TEST (ParameterTable, DecayTextChangesUnitAtOneAndTenSeconds)
+{
+    // Find normalised values just below and above 1 s and 10 s, and check each
+    // text against its real value's unit and rounding.
+    for (float x = 0.0f; x <= 1.0f; x += 0.0001f)
+    {
+        const double v = toRealValue (decayIndex, x);
+        const std::string text = parameterText (x, decayIndex);
+
+        if (v < 1.0)
+            ASSERT_EQ (text, std::to_string ((int) (v * 1000.0)) + " ms");
+        else
+            ASSERT_NE (text.find (" sec"), std::string::npos) << x;
+    }
+}
+
+TEST (ParameterTable, RealValuesAtTheEnds)
+{
+    struct Case { uint32_t index; double x; double real; };
+    const Case cases[] = {
+        { 0, 0.0, -30.0 }, { 0, 1.0, 0.0 }, { 2, 0.0, 0.05 }, { 2, 1.0, 60.0 }, { 4, 0.0, 0.1 }, { 5, 1.0, 1.0 },
+        { 6, 0.0, 20.0 }, { 6, 0.5, 416.0 }, { 6, 1.0, 2000.0 }, { 7, 0.0, 200.0 }, { 7, 0.5, 3360.0 }, { 7, 1.0, 16000.0 },
+        { 9, 1.0, 2.0 }, { 10, 0.0, -10.0 }, { 12, 1.0, 12.0 }, { 12, 0.0, 1.0 }, { 13, 1.0, 5.0 }, { 15, 1.0, 2.0 },
+        { 14, 0.5, 0.0 }, { 14, 0.5001, 1.0 }, { 17, 0.5, 0.0 }, { 1000, 1.0, 0.0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (toRealValue (c.index, c.x), c.real, 1e-4) << "index " << c.index << " x " << c.x;
+}
+
+TEST (ParameterTable, IdsAndNamesLookUp)
+{
+    EXPECT_EQ (findParameterIndex ("Dry"), 0);
+    EXPECT_EQ (findParameterIndex ("EarlySize"), 4);
+    EXPECT_EQ (findParameterIndex ("Freeze"), 16);
+    EXPECT_EQ (findParameterIndex ("freeze"), -1);
+    EXPECT_EQ (findParameterIndex (""), -1);
+    EXPECT_STREQ (parameterNames[4], "Early Size");
+    EXPECT_STREQ (parameterNames[9], "Mod Rate");
+}

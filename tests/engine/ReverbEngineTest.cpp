@@ -1,0 +1,165 @@
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace enginetest;
+using namespace corvalune;
+
+TEST (ReverbEngine, LongBlocksRunAsChunksOf1024)
+{
+    // One 2500-sample call must equal calls of 1024, 1024 and 452; halves of
+    // 1250 differ, because line 3 feeds line 0 one chunk late.
+    const auto input = noise (2500, 1);
+    auto whole = makeAudibleEngine();
+    auto chunked = makeAudibleEngine();
+    auto halves = makeAudibleEngine();
+
+    const auto a = render (*whole, input, input, 2500);
+    Stereo b (2500);
+    int start = 0;
+    for (int n : { 1024, 1024, 452 })
+    {
+        chunked->process (input.data() + start, input.data() + start, b.left.data() + start, b.right.data() + start, n);
+        start += n;
+    }
+    const auto c = render (*halves, input, input, 1250);
+
+    EXPECT_EQ (a.left, b.left);
+    EXPECT_EQ (a.right, b.right);
+    EXPECT_NE (a.left, c.left);
+}
+
+TEST (ReverbEngine, HostBlockSizeShapesTheTail)
+{
+    auto input = noise (48000, 2);
+    auto small = makeAudibleEngine();
+    auto large = makeAudibleEngine();
+    EXPECT_NE (render (*small, input, input, 256).left, render (*large, input, input, 512).left);
+}
+
+TEST (ReverbEngine, EmptyCallsChangeNothing)
+{
+    auto engine = makeAudibleEngine();
+    engine->setParameter (freezeIndex, 1.0);
+    float sample = 0.5f;
+    engine->process (&sample, &sample, &sample, &sample, 0);
+    engine->process (&sample, &sample, &sample, &sample, -5);
+    EXPECT_EQ (engine->getFreezeAmount(), 0.0f);
+    EXPECT_EQ (sample, 0.5f);
+}
+
+TEST (ReverbEngine, FreezeBlendsTowardsFullLoopGainPerChunk)
+{
+    auto engine = makeAudibleEngine();
+    engine->setParameter (freezeIndex, 1.0);
+    const auto input = noise (20 * 100, 3);
+    const auto frozen = render (*engine, input, input, 100);   // 20 chunks
+    EXPECT_NEAR (engine->getFreezeAmount(), 1.0 - std::pow (0.95, 20), 1e-5);
+
+    engine->setParameter (freezeIndex, 0.0);
+    const auto thawed = render (*engine, input, input, 100);
+    EXPECT_NE (frozen.left, thawed.left);
+    EXPECT_NEAR (engine->getFreezeAmount(), (1.0 - std::pow (0.95, 20)) * std::pow (0.95, 20), 1e-5);
+}
+
+TEST (ReverbEngine, MutedLevelsAreSilentNotMinus30Decibels)
+{
+    auto engine = makeAudibleEngine();
+    engine->setParameter (dryIndex, 0.0);
+    engine->setParameter (wetIndex, 0.0);
+    const auto input = noise (4096, 4);
+    const auto out = render (*engine, input, input, 512);
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_EQ (out.left[i], 0.0f) << i;
+}
+
+TEST (ReverbEngine, DryPathIsTheInputAtZeroDecibels)
+{
+    auto engine = makeAudibleEngine();
+    engine->setParameter (wetIndex, 0.0);
+    const auto inL = noise (3000, 5);
+    const auto inR = noise (3000, 6);
+    const auto out = render (*engine, inL, inR, 512);
+    EXPECT_EQ (out.left, inL);
+    EXPECT_EQ (out.right, inR);
+}
+
+TEST (ReverbEngine, StereoModeWritesOnlyItsOwnSide)
+{
+    for (bool second : { false, true })
+    {
+        auto engine = makeAudibleEngine (48000, second);
+        engine->setParameter (stereoIndex, 1.0);
+        ASSERT_TRUE (engine->isStereoMode());
+
+        const auto input = noise (3000, 7);
+        Stereo out (3000);
+        std::fill (out.left.begin(), out.left.end(), 7.0f);
+        std::fill (out.right.begin(), out.right.end(), 7.0f);
+        engine->process (input.data(), input.data(), out.left.data(), out.right.data(), 3000);
+
+        const auto& untouched = second ? out.left : out.right;
+        const auto& written = second ? out.right : out.left;
+        EXPECT_TRUE (std::all_of (untouched.begin(), untouched.end(), [] (float s) { return s == 7.0f; }));
+        EXPECT_FALSE (std::all_of (written.begin(), written.end(), [] (float s) { return s == 7.0f; }));
+    }
+}
+
+TEST (ReverbEngine, SettingStereoAgainClearsTheTail)
+{
+    auto engine = makeAudibleEngine();
+    const auto input = noise (8192, 8);
+    const auto before = render (*engine, input, input, 512);
+    ASSERT_NE (before.left.back(), 0.0f);
+
+    engine->setParameter (stereoIndex, 0.0);   // unchanged value, memory still cleared
+    const std::vector<float> silence (8192, 0.0f);
+    const auto out = render (*engine, silence, silence, 512);
+    EXPECT_TRUE (std::all_of (out.left.begin(), out.left.end(), [] (float s) { return s == 0.0f; }));
+}
+
+TEST (ReverbEngine, ResetClearsTheTail)
+{
+    auto engine = makeAudibleEngine();
+    const auto input = noise (8192, 9);
+    const auto before = render (*engine, input, input, 512);
+    ASSERT_NE (before.right.back(), 0.0f);
+    engine->reset();
+    const std::vector<float> silence (8192, 0.0f);
+    const auto out = render (*engine, silence, silence, 512);
+    EXPECT_TRUE (std::all_of (out.right.begin(), out.right.end(), [] (float s) { return s == 0.0f; }));
+}
+
+TEST (ReverbEngine, NonFiniteInputStaysOutOfTheTail)
+{
+    auto engine = makeAudibleEngine();
+    auto input = noise (4096, 10);
+    input[100] = std::nanf ("");
+    input[200] = INFINITY;
+    input[300] = -INFINITY;
+
+    const auto out = render (*engine, input, input, 512);
+    EXPECT_TRUE (std::isnan (out.left[100]));   // the dry path passes the input as it is
+
+    const std::vector<float> silence (48000, 0.0f);
+    const auto tail = render (*engine, silence, silence, 512);
+    bool audible = false;
+    for (size_t i = 0; i < tail.left.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (tail.left[i]) && std::isfinite (tail.right[i])) << i;
+        audible = audible || tail.left[i] != 0.0f;
+    }
+    EXPECT_TRUE (audible);
+}
+
+TEST (ReverbEngine, UnusableSampleRatesAreIgnored)
+{
+    auto engine = makeAudibleEngine();
+    engine->setSampleRate (0);
+    engine->setSampleRate (-44100);
+    EXPECT_EQ (engine->getSampleRate(), 48000);
+    engine->setSampleRate (44100);
+    EXPECT_EQ (engine->getSampleRate(), 44100);
+}

@@ -1,0 +1,147 @@
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Result
+{
+    int exitCode;
+    juce::String output;
+};
+
+Result runTool (const juce::StringArray& arguments)
+{
+    juce::StringArray command { CORVALUNE_RENDER_TOOL };
+    command.addArray (arguments);
+
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return { -1, {} };
+
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    return { (int) process.getExitCode(), output };
+}
+
+std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (file.createInputStream().release(), true));
+}
+
+class RenderTool : public testing::Test
+{
+protected:
+    juce::TemporaryFile folderHolder;
+    juce::File folder = folderHolder.getFile();
+
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
+    void TearDown() override { folder.deleteRecursively(); }
+};
+} // namespace
+
+TEST_F (RenderTool, RefusesBadCommandLinesWithExitCodeTwo)
+{
+    struct Case { juce::StringArray arguments; const char* mentions; };
+    const Case cases[] = {
+        { { "--set", "Size=0.5", "--impulse", "1", "x.wav" }, "Size" },
+        { { "--set", "Decay=1.5", "--impulse", "1", "x.wav" }, "Decay" },
+        { { "--set", "Decay=abc", "--impulse", "1", "x.wav" }, "Decay" },
+        { { "--set", "Decay=nan", "--list" }, "Decay" },
+        { { "--block", "0", "--impulse", "1", "x.wav" }, "--block" },
+        { { "--rate", "fast", "--impulse", "1", "x.wav" }, "--rate" },
+        { { "--impulse", "1" }, "output" },
+        { { "--frobnicate" }, "--frobnicate" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = runTool (c.arguments);
+        EXPECT_EQ (result.exitCode, 2) << c.arguments.joinIntoString (" ");
+        EXPECT_TRUE (result.output.contains (c.mentions)) << result.output;
+        EXPECT_EQ (result.output.trimEnd().indexOfChar ('\n'), -1) << "error should be one line: " << result.output;
+    }
+}
+
+TEST_F (RenderTool, UnreadableInputOrUnwritableOutputIsExitCodeOne)
+{
+    const auto missingInput = runTool ({ folder.getChildFile ("missing.wav").getFullPathName(), folder.getChildFile ("out.wav").getFullPathName() });
+    EXPECT_EQ (missingInput.exitCode, 1);
+    EXPECT_TRUE (missingInput.output.contains ("missing.wav"));
+
+    const auto notAudio = folder.getChildFile ("notes.wav");
+    notAudio.replaceWithText ("not audio");
+    EXPECT_EQ (runTool ({ notAudio.getFullPathName(), folder.getChildFile ("out.wav").getFullPathName() }).exitCode, 1);
+
+    const auto unwritable = folder.getChildFile ("no/such/folder/out.wav");
+    EXPECT_EQ (runTool ({ "--impulse", "0.1", unwritable.getFullPathName() }).exitCode, 1);
+    EXPECT_FALSE (unwritable.exists());
+    EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
+}
+
+TEST_F (RenderTool, ImpulseRendersExactlyItsLengthAsFloatStereo)
+{
+    const auto out = folder.getChildFile ("ir.wav");
+    const auto result = runTool ({ "--impulse", "0.5", "--set", "Wet=1", "--set", "Decay=0.6", "--rate", "44100", out.getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    auto reader = openWav (out);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->sampleRate, 44100.0);
+    EXPECT_EQ (reader->bitsPerSample, 32u);
+    EXPECT_TRUE (reader->usesFloatingPointData);
+    EXPECT_EQ (reader->lengthInSamples, 22050);
+
+    juce::AudioBuffer<float> audio (2, 22050);
+    reader->read (&audio, 0, 22050, 0, true, true);
+    EXPECT_GT (audio.getRMSLevel (0, 11025, 11025), 1.0e-4f) << "the reverb tail should be audible";
+}
+
+TEST_F (RenderTool, DemoAppendsTheReportedTailAndMonoFilesUseTheMonoLayout)
+{
+    const auto demo = folder.getChildFile ("demo.wav");
+    ASSERT_EQ (runTool ({ "--demo", "--set", "Dry=1", "--set", "Decay=0", demo.getFullPathName() }).exitCode, 0);
+    auto demoReader = openWav (demo);
+    ASSERT_NE (demoReader, nullptr);
+    EXPECT_GT (demoReader->lengthInSamples, 48000 * 7);
+    EXPECT_LT (demoReader->lengthInSamples, 48000 * 9);
+
+    // A mono file in: the output is stereo, with the input's rate and the given tail.
+    const auto mono = folder.getChildFile ("mono.wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (mono.createOutputStream().release(), 22050.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        juce::AudioBuffer<float> audio (1, 2205);
+        audio.clear();
+        audio.setSample (0, 0, 0.5f);
+        writer->writeFromAudioSampleBuffer (audio, 0, 2205);
+    }
+
+    const auto out = folder.getChildFile ("mono-out.wav");
+    ASSERT_EQ (runTool ({ "--set", "Dry=1", "--tail", "0.5", mono.getFullPathName(), out.getFullPathName() }).exitCode, 0);
+    auto reader = openWav (out);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->sampleRate, 22050.0);
+    EXPECT_EQ (reader->lengthInSamples, 2205 + 11025);
+
+    juce::AudioBuffer<float> audio (2, 4);
+    reader->read (&audio, 0, 4, 0, true, true);
+    EXPECT_FLOAT_EQ (audio.getSample (0, 0), 0.5f);   // the dry input reaches both sides
+    EXPECT_FLOAT_EQ (audio.getSample (1, 0), 0.5f);
+}
+
+TEST_F (RenderTool, ListShowsEveryParameterAfterTheSettings)
+{
+    const auto result = runTool ({ "--list", "--set", "Decay=1", "--set", "Shimmer=1", "--set", "Decay=0" });
+    ASSERT_EQ (result.exitCode, 0);
+
+    const auto lines = juce::StringArray::fromLines (result.output.trim());
+    ASSERT_EQ (lines.size(), 18) << result.output;
+    EXPECT_TRUE (lines[0].contains ("-----"));
+    EXPECT_TRUE (lines[3].contains ("Decay") && lines[3].contains ("50 ms")) << lines[3];
+    EXPECT_TRUE (lines[14].contains ("Shimmer") && lines[14].contains ("+ U/D")) << lines[14];
+    EXPECT_TRUE (lines[5].contains ("EarlySize") && lines[5].contains ("Early Size")) << lines[5];
+}
