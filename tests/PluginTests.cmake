@@ -8,6 +8,16 @@ target_compile_definitions(corvalune_plugin_tests PRIVATE
 add_dependencies(corvalune_plugin_tests corvalune-render)
 gtest_discover_tests(corvalune_plugin_tests DISCOVERY_TIMEOUT 120)
 
+# Widget and editor tests: paint into images with the software renderer, or
+# drive components under a display (the test script starts Xvfb).
+file(GLOB widget_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/widgets/*.cpp)
+if(widget_test_sources)
+    add_executable(corvalune_widget_tests ${widget_test_sources} ${CMAKE_CURRENT_SOURCE_DIR}/plugin/TestMain.cpp)
+    corvalune_use_shared_code(corvalune_widget_tests)
+    target_link_libraries(corvalune_widget_tests PRIVATE GTest::gtest)
+    gtest_discover_tests(corvalune_widget_tests DISCOVERY_TIMEOUT 120)
+endif()
+
 # Host-side checks: the built bundles loaded through JUCE's plug-in hosting.
 juce_add_console_app(corvalune_host_tests PRODUCT_NAME "corvalune_host_tests")
 target_sources(corvalune_host_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/host/HostTest.cpp)
