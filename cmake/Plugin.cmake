@@ -37,7 +37,7 @@ file(GLOB corvalune_resources CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/resources/*.ttf)
 if(corvalune_resources)
     juce_add_binary_data(CorvaluneResources NAMESPACE BinaryData SOURCES ${corvalune_resources})
-    target_link_libraries(Corvalune PRIVATE CorvaluneResources)
+    target_link_libraries(Corvalune PUBLIC CorvaluneResources)
 endif()
 
 target_compile_definitions(Corvalune
