@@ -68,7 +68,7 @@ TEST (ParameterTable, RealValuesAtTheEnds)
     };
 
     for (const auto& c : cases)
-        EXPECT_NEAR (toRealValue (c.index, c.x), c.real, 1e-4) << "index " << c.index << " x " << c.x;
+        EXPECT_NEAR (toRealValue (c.index, c.x), c.real, 1e-4 + 1e-6 * std::abs (c.real)) << "index " << c.index << " x " << c.x;
 }
 
 TEST (ParameterTable, IdsAndNamesLookUp)

@@ -9,21 +9,21 @@ using namespace corvalune;
 
 TEST (ReverbEngine, LongBlocksRunAsChunksOf1024)
 {
-    // One 2500-sample call must equal calls of 1024, 1024 and 452; halves of
+    // Calls of 2500 samples must equal calls of 1024, 1024 and 452; calls of
     // 1250 differ, because line 3 feeds line 0 one chunk late.
-    const auto input = noise (2500, 1);
+    const auto input = noise (4 * 2500, 1);
     auto whole = makeAudibleEngine();
     auto chunked = makeAudibleEngine();
     auto halves = makeAudibleEngine();
 
     const auto a = render (*whole, input, input, 2500);
-    Stereo b (2500);
-    int start = 0;
-    for (int n : { 1024, 1024, 452 })
-    {
-        chunked->process (input.data() + start, input.data() + start, b.left.data() + start, b.right.data() + start, n);
-        start += n;
-    }
+    Stereo b (input.size());
+    for (size_t start = 0; start < input.size();)
+        for (int n : { 1024, 1024, 452 })
+        {
+            chunked->process (input.data() + start, input.data() + start, b.left.data() + start, b.right.data() + start, n);
+            start += (size_t) n;
+        }
     const auto c = render (*halves, input, input, 1250);
 
     EXPECT_EQ (a.left, b.left);
