@@ -1,0 +1,130 @@
+// Real-time factor (seconds of audio rendered per CPU second) of the engine in
+// its real configurations, and of JUCE's reverb on the same input.
+
+#include "engine/ReverbEngine.h"
+#include "plugin/ParameterTable.h"
+
+#include <juce_dsp/juce_dsp.h>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr int sampleRate = 48000;
+constexpr int blockSize = 512;
+constexpr int blocksPerIteration = 94;   // about one second of audio
+
+struct Input
+{
+    std::vector<float> left, right;
+
+    Input() : left (blockSize * blocksPerIteration), right (left.size())
+    {
+        std::mt19937 generator (1);
+        std::uniform_real_distribution<float> distribution (-0.5f, 0.5f);
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            left[i] = distribution (generator);
+            right[i] = distribution (generator);
+        }
+    }
+};
+
+const Input& input()
+{
+    static const Input shared;
+    return shared;
+}
+
+void reportRealTime (benchmark::State& state)
+{
+    const double audioSeconds = (double) state.iterations() * blockSize * blocksPerIteration / sampleRate;
+    state.counters["x_realtime"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
+}
+
+void configure (corvalune::ReverbEngine& engine, bool stereo, float shimmer)
+{
+    const float values[corvalune::numParameters] = { 1.0f, 0.8f, 0.6f, 0.5f, 0.5f, 0.6f, 0.1f, 0.8f, 0.4f, 0.3f,
+                                                     0.8f, 0.6f, 0.7f, shimmer, stereo ? 1.0f : 0.0f, 0.0f, 0.0f };
+    for (int i = 0; i < corvalune::numParameters; ++i)
+        engine.setParameter (i, (double) values[i]);
+}
+
+// The processor's routing: one engine on both sides, or one engine per side.
+void engineBenchmark (benchmark::State& state, bool stereo, float shimmer)
+{
+    auto first = std::make_unique<corvalune::ReverbEngine> (sampleRate, false);
+    auto second = std::make_unique<corvalune::ReverbEngine> (sampleRate, true);
+    configure (*first, stereo, shimmer);
+    configure (*second, stereo, shimmer);
+
+    const auto& in = input();
+    std::vector<float> outL (blockSize), outR (blockSize), silence (blockSize, 0.0f), spare (blockSize);
+
+    for (auto _ : state)
+    {
+        for (int block = 0; block < blocksPerIteration; ++block)
+        {
+            const float* inL = in.left.data() + block * blockSize;
+            const float* inR = in.right.data() + block * blockSize;
+            if (stereo)
+            {
+                first->process (inL, silence.data(), outL.data(), spare.data(), blockSize);
+                second->process (silence.data(), inR, spare.data(), outR.data(), blockSize);
+            }
+            else
+            {
+                first->process (inL, inR, outL.data(), outR.data(), blockSize);
+            }
+        }
+        benchmark::DoNotOptimize (outL.data());
+        benchmark::DoNotOptimize (outR.data());
+    }
+
+    reportRealTime (state);
+}
+
+void monoSumShimmerOff (benchmark::State& state) { engineBenchmark (state, false, 0.0f); }
+void monoSumShimmerUpDown (benchmark::State& state) { engineBenchmark (state, false, 1.0f); }
+void stereoShimmerOff (benchmark::State& state) { engineBenchmark (state, true, 0.0f); }
+void stereoShimmerUpDown (benchmark::State& state) { engineBenchmark (state, true, 1.0f); }
+
+void juceReverb (benchmark::State& state)
+{
+    juce::dsp::Reverb reverb;
+    juce::dsp::Reverb::Parameters parameters;
+    parameters.roomSize = 0.8f;
+    parameters.wetLevel = 0.4f;
+    parameters.dryLevel = 1.0f;
+    reverb.setParameters (parameters);
+    reverb.prepare ({ (double) sampleRate, (juce::uint32) blockSize, 2 });
+
+    const auto& in = input();
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    for (auto _ : state)
+    {
+        for (int block = 0; block < blocksPerIteration; ++block)
+        {
+            buffer.copyFrom (0, 0, in.left.data() + block * blockSize, blockSize);
+            buffer.copyFrom (1, 0, in.right.data() + block * blockSize, blockSize);
+            juce::dsp::AudioBlock<float> audio (buffer);
+            reverb.process (juce::dsp::ProcessContextReplacing<float> (audio));
+        }
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    reportRealTime (state);
+}
+} // namespace
+
+BENCHMARK (monoSumShimmerOff)->Unit (benchmark::kMillisecond);
+BENCHMARK (monoSumShimmerUpDown)->Unit (benchmark::kMillisecond);
+BENCHMARK (stereoShimmerOff)->Unit (benchmark::kMillisecond);
+BENCHMARK (stereoShimmerUpDown)->Unit (benchmark::kMillisecond);
+BENCHMARK (juceReverb)->Unit (benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
