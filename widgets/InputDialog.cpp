@@ -1,0 +1,67 @@
+#include "InputDialog.h"
+
+#include "Resources.h"
+
+InputDialog::InputDialog()
+{
+    setSize (450, 200);
+}
+
+InputDialog::~InputDialog() = default;
+
+void InputDialog::paint (juce::Graphics& g)
+{
+    RoundedPanel::paint (g);
+
+    g.setColour (Palette::deepTeal);
+    g.setFont (Resources::lightFont (24.0f));
+    g.drawFittedText (juce::String::fromUTF8 (title.c_str()), 10, 10, getWidth() - 20, 50,
+                      juce::Justification::centredTop, 3);
+}
+
+void InputDialog::resized()
+{
+    const auto width = getWidth();
+
+    textEditor.applyFontToAllText (Resources::regularFont (16.0f));
+    textEditor.setBounds (width / 2 - 200, 70, 400, 25);
+
+    // A row of 100-pixel buttons 15 apart, centred; when it is wider than the
+    // dialog it sticks out on both sides.
+    const auto count = (int) buttons.size();
+    const auto start = (width - 115.0 * count + 15.0) * 0.5;
+
+    for (int i = 0; i < count; ++i)
+        buttons[(size_t) i]->setBounds ((int) (115.0 * i + start), getHeight() - 40, 100, 25);
+}
+
+void InputDialog::show (std::string newTitle, std::vector<std::string> buttonNames, Callback newCallback)
+{
+    title = std::move (newTitle);
+    callback = std::move (newCallback);
+
+    buttons.clear();
+
+    for (size_t i = 0; i < buttonNames.size(); ++i)
+    {
+        const auto name = juce::String::fromUTF8 (buttonNames[i].c_str());
+        auto button = std::make_unique<juce::TextButton> (name);
+        button->setButtonText (name);
+
+        // Each button keeps the callback of the show that made it.
+        button->onClick = [this, handler = callback, index = (int) i]
+        {
+            if (handler)
+                handler (textEditor.getText().toStdString(), index);
+        };
+
+        addAndMakeVisible (*button);
+        buttons.push_back (std::move (button));
+    }
+
+    textEditor.clear();
+    addAndMakeVisible (textEditor);
+    textEditor.setMultiLine (false);
+
+    resized();
+}

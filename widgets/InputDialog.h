@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RoundedPanel.h"
+
+// A panel with a title, a one-line text field and a row of buttons. A click
+// on a button reports the text and the button's index to the callback; the
+// dialog never closes itself.
+class InputDialog : public RoundedPanel
+{
+public:
+    using Callback = std::function<void (std::string text, int buttonIndex)>;
+
+    InputDialog();
+    ~InputDialog() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // Prepares the dialog for one use: replaces title, callback and buttons,
+    // and empties the text field.
+    void show (std::string newTitle, std::vector<std::string> buttonNames, Callback newCallback);
+
+    std::string title;
+    Callback callback;
+    juce::TextEditor textEditor { {}, 0 };
+    std::vector<std::unique_ptr<juce::TextButton>> buttons;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputDialog)
+};
