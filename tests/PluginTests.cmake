@@ -18,6 +18,15 @@ if(widget_test_sources)
     gtest_discover_tests(corvalune_widget_tests DISCOVERY_TIMEOUT 120)
 endif()
 
+# Editor tests: real components under a display (the test script starts Xvfb).
+file(GLOB editor_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/editor/*.cpp)
+if(editor_test_sources)
+    add_executable(corvalune_editor_tests ${editor_test_sources} ${CMAKE_CURRENT_SOURCE_DIR}/plugin/TestMain.cpp)
+    corvalune_use_shared_code(corvalune_editor_tests)
+    target_link_libraries(corvalune_editor_tests PRIVATE GTest::gtest)
+    gtest_discover_tests(corvalune_editor_tests DISCOVERY_TIMEOUT 120 PROPERTIES RUN_SERIAL TRUE)
+endif()
+
 # Host-side checks: the built bundles loaded through JUCE's plug-in hosting.
 juce_add_console_app(corvalune_host_tests PRODUCT_NAME "corvalune_host_tests")
 target_sources(corvalune_host_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/host/HostTest.cpp)
