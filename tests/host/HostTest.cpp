@@ -49,6 +49,23 @@ protected:
         ASSERT_NE (instance, nullptr) << error;
     }
 
+    // Hosts list parameters in their own order (LV2 by symbol, with a bypass),
+    // so tests find them by name.
+    juce::AudioProcessorParameter* parameterNamed (const juce::String& name) const
+    {
+        for (auto* parameter : instance->getParameters())
+            if (parameter->getName (64) == name)
+                return parameter;
+        return nullptr;
+    }
+
+    void setParameter (const juce::String& name, float value) const
+    {
+        auto* parameter = parameterNamed (name);
+        ASSERT_NE (parameter, nullptr) << name;
+        parameter->setValueNotifyingHost (value);
+    }
+
     std::unique_ptr<juce::AudioPluginFormat> format;
     juce::PluginDescription description;
     std::unique_ptr<juce::AudioPluginInstance> instance;
@@ -85,34 +102,36 @@ TEST_P (HostedPlugin, ShowsItsIdentity)
     }
 }
 
+// VST3 hosts ask the plug-in for a value's text; LV2 hosts show the number.
 TEST_P (HostedPlugin, ShowsSeventeenParametersWithTheirDefaults)
 {
-    const auto& parameters = instance->getParameters();
-    ASSERT_GE (parameters.size(), 17);
+    const bool isVst3 = juce::String (GetParam().formatName) == "VST3";
 
     for (int index = 0; index < 17; ++index)
     {
-        EXPECT_EQ (parameters[index]->getName (64), expectedNames[index]);
-        EXPECT_EQ (parameters[index]->getCurrentValueAsText(), defaultTexts[index]) << expectedNames[index];
-        EXPECT_FLOAT_EQ (parameters[index]->getDefaultValue(), 0.0f);
+        auto* parameter = parameterNamed (expectedNames[index]);
+        ASSERT_NE (parameter, nullptr) << expectedNames[index];
+        EXPECT_EQ (parameter->getCurrentValueAsText(), isVst3 ? juce::String (defaultTexts[index]) : juce::String ("0")) << expectedNames[index];
+        EXPECT_FLOAT_EQ (parameter->getDefaultValue(), 0.0f) << expectedNames[index];
     }
 }
 
+// VST3 hosts may offer a mono input; an LV2 plug-in has fixed stereo ports.
 TEST_P (HostedPlugin, AcceptsMonoOrStereoIntoStereo)
 {
-    EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutOf (1, 2)));
+    const bool isVst3 = juce::String (GetParam().formatName) == "VST3";
+    EXPECT_EQ (instance->checkBusesLayoutSupported (layoutOf (1, 2)), isVst3);
     EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutOf (2, 2)));
     EXPECT_FALSE (instance->checkBusesLayoutSupported (layoutOf (2, 1)));
 }
 
 TEST_P (HostedPlugin, ProcessesAudio)
 {
-    auto& parameters = instance->getParameters();
-    parameters[0]->setValueNotifyingHost (1.0f);   // Dry 0 dB
-    parameters[1]->setValueNotifyingHost (1.0f);   // Wet 0 dB
-    parameters[2]->setValueNotifyingHost (0.5f);
-
     instance->prepareToPlay (48000.0, 512);
+    setParameter ("Dry", 1.0f);
+    setParameter ("Wet", 1.0f);
+    setParameter ("Decay", 0.5f);
+
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
     juce::Random random (1);
@@ -140,30 +159,7 @@ TEST_P (HostedPlugin, ProcessesAudio)
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles, HostedPlugin,
-                          testing::Values (Bundle { "VST3", CORVALUNE_VST3_BUNDLE }),
-                          [] (const auto& info) { return std::string (info.param.formatName); });
-
-// The LV2 bundle loads in the same hosting code and names its parameters.
-class HostedLv2Plugin : public HostedPlugin
-{
-};
-
-TEST_P (HostedLv2Plugin, LoadsWithItsParameters)
-{
-    EXPECT_EQ (description.name, "Corvalune");
-    EXPECT_EQ (description.manufacturerName, "Larkspire Sound");
-
-    // LV2 hosts list parameters in their own order, with the host's bypass.
-    juce::StringArray names;
-    for (auto* parameter : instance->getParameters())
-        names.add (parameter->getName (64));
-
-    for (const auto* name : expectedNames)
-        EXPECT_TRUE (names.contains (name)) << name;
-}
-
-INSTANTIATE_TEST_SUITE_P (Bundles, HostedLv2Plugin,
-                          testing::Values (Bundle { "LV2", CORVALUNE_LV2_BUNDLE }),
+                          testing::Values (Bundle { "VST3", CORVALUNE_VST3_BUNDLE }, Bundle { "LV2", CORVALUNE_LV2_BUNDLE }),
                           [] (const auto& info) { return std::string (info.param.formatName); });
 
 int main (int argc, char** argv)
