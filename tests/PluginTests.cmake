@@ -18,6 +18,15 @@ if(widget_test_sources)
     gtest_discover_tests(corvalune_widget_tests DISCOVERY_TIMEOUT 120)
 endif()
 
+# Real-time safety: a counting allocator and mutex around processBlock.
+add_executable(corvalune_realtime_tests
+    ${CMAKE_CURRENT_SOURCE_DIR}/realtime/AudioThreadGuard.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/realtime/RealtimeSafetyTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/plugin/TestMain.cpp)
+corvalune_use_shared_code(corvalune_realtime_tests)
+target_link_libraries(corvalune_realtime_tests PRIVATE GTest::gtest ${CMAKE_DL_LIBS})
+gtest_discover_tests(corvalune_realtime_tests DISCOVERY_TIMEOUT 120)
+
 # Editor tests: real components under a display (the test script starts Xvfb).
 file(GLOB editor_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/editor/*.cpp)
 if(editor_test_sources)
@@ -33,6 +42,7 @@ target_sources(corvalune_host_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/host/Hos
 target_compile_definitions(corvalune_host_tests PRIVATE
     JUCE_PLUGINHOST_VST3=1
     JUCE_PLUGINHOST_LV2=1
+    JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
     CORVALUNE_VST3_BUNDLE="${CMAKE_BINARY_DIR}/Corvalune_artefacts/$<CONFIG>/VST3/Corvalune.vst3"

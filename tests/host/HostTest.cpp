@@ -4,7 +4,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -156,6 +158,215 @@ TEST_P (HostedPlugin, ProcessesAudio)
 
     instance->releaseResources();
     EXPECT_GT (energy, 0.0) << "no reverb tail after the input stopped";
+}
+
+namespace
+{
+void fillNoise (juce::AudioBuffer<float>& buffer, int seed)
+{
+    juce::Random random (seed);
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (c, i, random.nextFloat() - 0.5f);
+}
+
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (c, i)))
+                return false;
+    return true;
+}
+
+bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (a.getSample (c, i) != b.getSample (c, i))
+                return false;
+    return true;
+}
+
+const int hostBlockSizes[] = { 1, 7, 64, 511, 1024, 1025, 4096, 8192, 8193, 16384 };
+} // namespace
+
+TEST_P (HostedPlugin, StateRestoresIntoAFreshInstance)
+{
+    instance->prepareToPlay (48000.0, 512);
+    const float values[] = { 1.0f, 0.8f, 0.6f, 0.3f, 0.7f, 0.4f, 0.2f, 0.9f, 0.5f, 0.25f, 0.6f, 0.4f, 0.75f, 0.5f, 1.0f, 0.5f, 0.0f };
+    for (int index = 0; index < 17; ++index)
+        setParameter (expectedNames[index], values[index]);
+
+    // An LV2 host hands parameter changes to the plug-in while it runs, and
+    // takes the plug-in's reports in on its message thread.
+    juce::MidiBuffer midi;
+    const auto runOnce = [&midi] (juce::AudioPluginInstance& plugin)
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        fillNoise (buffer, 7);
+        plugin.processBlock (buffer, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    };
+    runOnce (*instance);
+
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+
+    const auto restoredInstance = [&]
+    {
+        juce::String error;
+        auto fresh = format->createInstanceFromDescription (description, 48000.0, 512, error);
+        EXPECT_NE (fresh, nullptr) << error;
+        fresh->prepareToPlay (48000.0, 512);
+        fresh->setStateInformation (state.getData(), (int) state.getSize());
+        runOnce (*fresh);
+        return fresh;
+    };
+
+    auto first = restoredInstance();
+    auto second = restoredInstance();
+    ASSERT_TRUE (first != nullptr && second != nullptr);
+
+    for (int index = 0; index < 17; ++index)
+    {
+        juce::AudioProcessorParameter* restored = nullptr;
+        for (auto* parameter : first->getParameters())
+            if (parameter->getName (64) == expectedNames[index])
+                restored = parameter;
+        ASSERT_NE (restored, nullptr);
+        EXPECT_NEAR (restored->getValue(), parameterNamed (expectedNames[index])->getValue(), 1.0e-4f) << expectedNames[index];
+    }
+    EXPECT_EQ (first->getProgramName (0), instance->getProgramName (0));
+
+    // Restored from the same block, two instances render the same from then on.
+    for (int block = 0; block < 20; ++block)
+    {
+        juce::AudioBuffer<float> a (2, 512), b (2, 512);
+        fillNoise (a, 10 + block);
+        fillNoise (b, 10 + block);
+        first->processBlock (a, midi);
+        second->processBlock (b, midi);
+        ASSERT_TRUE (sameAudio (a, b)) << "block " << block;
+    }
+}
+
+// Every rate a host or a conformance suite may use, with block sizes that
+// change from call to call, at both ends of every parameter.
+TEST_P (HostedPlugin, AnyRateAndBlockSizeGivesFiniteAudio)
+{
+    for (double rate : { 1234.5678, 8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0, 768000.0, 1234567.8 })
+        for (float value : { 0.0f, 1.0f })
+        {
+            instance->releaseResources();
+            instance->prepareToPlay (rate, 16384);
+            for (const auto* name : expectedNames)
+                setParameter (name, value);
+
+            juce::MidiBuffer midi;
+            for (int size : hostBlockSizes)
+            {
+                juce::AudioBuffer<float> buffer (2, size);
+                fillNoise (buffer, size);
+                instance->processBlock (buffer, midi);
+                ASSERT_TRUE (allFinite (buffer)) << rate << " Hz, block " << size << ", all at " << value;
+            }
+        }
+}
+
+TEST_P (HostedPlugin, AutomationFromAnotherThreadWhileProcessing)
+{
+    instance->prepareToPlay (48000.0, 512);
+    std::atomic<bool> running { true };
+    std::thread automation ([&]
+    {
+        juce::Random random (3);
+        while (running)
+            for (const auto* name : expectedNames)
+                if (auto* parameter = parameterNamed (name))
+                    parameter->setValueNotifyingHost (random.nextFloat());
+    });
+
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 400; ++block)
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        fillNoise (buffer, block);
+        instance->processBlock (buffer, midi);
+        ASSERT_TRUE (allFinite (buffer)) << "block " << block;
+    }
+
+    running = false;
+    automation.join();
+}
+
+TEST_P (HostedPlugin, BypassPassesTheInputAndComesBack)
+{
+    auto* bypass = instance->getBypassParameter();
+    if (bypass == nullptr)
+        GTEST_SKIP() << "this format offers no host bypass";
+
+    instance->prepareToPlay (48000.0, 512);
+    setParameter ("Dry", 0.0f);
+    setParameter ("Wet", 1.0f);
+
+    juce::MidiBuffer midi;
+    const auto renderBlock = [&] (int seed)
+    {
+        juce::AudioBuffer<float> buffer (2, 512), input (2, 512);
+        fillNoise (buffer, seed);
+        fillNoise (input, seed);
+        instance->processBlock (buffer, midi);
+        return sameAudio (buffer, input);
+    };
+
+    bypass->setValueNotifyingHost (1.0f);
+    for (int block = 0; block < 4; ++block)
+        EXPECT_TRUE (renderBlock (block)) << "bypassed block " << block;
+
+    bypass->setValueNotifyingHost (0.0f);
+    bool changed = false;
+    for (int block = 0; block < 4; ++block)
+        changed = ! renderBlock (10 + block) || changed;
+    EXPECT_TRUE (changed);
+}
+
+TEST_P (HostedPlugin, ManyLifetimesAndTwoInstancesAtOnce)
+{
+    juce::MidiBuffer midi;
+    for (int cycle = 0; cycle < 50; ++cycle)
+    {
+        juce::String error;
+        auto another = format->createInstanceFromDescription (description, 44100.0, 256, error);
+        ASSERT_NE (another, nullptr) << error;
+        another->prepareToPlay (44100.0, 256);
+        juce::AudioBuffer<float> buffer (2, 256);
+        fillNoise (buffer, cycle);
+        another->processBlock (buffer, midi);
+        another->releaseResources();
+    }
+
+    // Two live instances with the same settings and input render the same:
+    // nothing is shared between them.
+    juce::String error;
+    auto second = format->createInstanceFromDescription (description, 48000.0, 512, error);
+    ASSERT_NE (second, nullptr) << error;
+    instance->prepareToPlay (48000.0, 512);
+    second->prepareToPlay (48000.0, 512);
+    for (auto* plugin : { instance.get(), second.get() })
+        for (auto* parameter : plugin->getParameters())
+            if (parameter->getName (64) == "Wet" || parameter->getName (64) == "Shimmer")
+                parameter->setValueNotifyingHost (1.0f);
+
+    for (int block = 0; block < 40; ++block)
+    {
+        juce::AudioBuffer<float> a (2, 512), b (2, 512);
+        fillNoise (a, block);
+        fillNoise (b, block);
+        instance->processBlock (a, midi);
+        second->processBlock (b, midi);
+        ASSERT_TRUE (sameAudio (a, b)) << "block " << block;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles, HostedPlugin,
