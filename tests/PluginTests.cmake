@@ -53,3 +53,9 @@ target_link_libraries(corvalune_host_tests PRIVATE
     GTest::gtest)
 add_dependencies(corvalune_host_tests Corvalune_VST3 Corvalune_LV2)
 gtest_discover_tests(corvalune_host_tests DISCOVERY_TIMEOUT 120)
+
+# The LV2 bundle in jalv, the LV2 reference host, on a dummy JACK server.
+add_test(NAME LV2.RunsInJalv
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/lv2-host-check
+        ${CMAKE_BINARY_DIR}/Corvalune_artefacts/$<CONFIG>/LV2 ${CORVALUNE_LV2_URI})
+set_tests_properties(LV2.RunsInJalv PROPERTIES RUN_SERIAL TRUE TIMEOUT 60)
