@@ -1,0 +1,107 @@
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+using namespace enginetest;
+using namespace corvalune;
+
+// The engine's output to the bit, for a spread of settings, as fingerprints.
+// Speed work must never change a single sample: a failure here means the
+// arithmetic changed. Regenerate (CORVALUNE_PRINT_GOLDEN=1) only for a change
+// that is meant to alter the sound.
+namespace
+{
+struct GoldenCase
+{
+    const char* name;
+    int rate;
+    int blockSize;
+    float values[numParameters];
+    uint64_t fingerprint;
+};
+
+uint64_t fingerprintOf (const std::vector<float>& left, const std::vector<float>& right)
+{
+    uint64_t hash = 1469598103934665603ull;
+    for (const auto* side : { &left, &right })
+        for (float sample : *side)
+        {
+            uint32_t bits;
+            std::memcpy (&bits, &sample, sizeof (bits));
+            for (int byte = 0; byte < 4; ++byte)
+            {
+                hash ^= (bits >> (8 * byte)) & 0xffu;
+                hash *= 1099511628211ull;
+            }
+        }
+    return hash;
+}
+
+// Two engines routed as the plug-in routes them.
+uint64_t render (const GoldenCase& c)
+{
+    auto first = std::make_unique<ReverbEngine> (48000, false);
+    auto second = std::make_unique<ReverbEngine> (48000, true);
+    for (auto* engine : { first.get(), second.get() })
+    {
+        setAll (*engine, c.values);
+        engine->setSampleRate (c.rate);
+    }
+
+    const size_t length = (size_t) c.rate * 2;
+    auto inL = noise (length, 1);
+    auto inR = noise (length, 2);
+    std::fill (inL.begin() + (long) length / 4, inL.end(), 0.0f);
+    std::fill (inR.begin() + (long) length / 4, inR.end(), 0.0f);
+
+    Stereo out (length);
+    std::vector<float> silence ((size_t) c.blockSize, 0.0f), spare ((size_t) c.blockSize);
+    for (size_t start = 0; start < length; start += (size_t) c.blockSize)
+    {
+        const int n = (int) std::min ((size_t) c.blockSize, length - start);
+        if (first->isStereoMode())
+        {
+            first->process (inL.data() + start, silence.data(), out.left.data() + start, spare.data(), n);
+            second->process (silence.data(), inR.data() + start, spare.data(), out.right.data() + start, n);
+        }
+        else
+        {
+            first->process (inL.data() + start, inR.data() + start, out.left.data() + start, out.right.data() + start, n);
+        }
+    }
+
+    return fingerprintOf (out.left, out.right);
+}
+
+//                                       Dry   Wet   Dec   Dif   ESz   LSz   LoC   HiC   Mod   Rate  Lows  Hghs  Stg   Shim  Ster  Sat   Frz
+const GoldenCase goldenCases[] = {
+    { "defaults",      48000, 512,  { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 0x476f6096d8e1a383ull },
+    { "hall",          48000, 512,  { 1.0f, 0.8f, 0.7f, 0.6f, 0.8f, 0.9f, 0.1f, 0.8f, 0.4f, 0.3f, 0.8f, 0.6f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 0xd3327599197e08b5ull },
+    { "room",          44100, 256,  { 1.0f, 0.7f, 0.3f, 0.9f, 0.2f, 0.2f, 0.2f, 0.6f, 0.2f, 0.6f, 1.0f, 0.9f, 0.4f, 0.0f, 0.0f, 0.0f, 0.0f }, 0xf0c9559d80b0d9bdull },
+    { "stereo",        48000, 1000, { 0.9f, 0.9f, 0.6f, 0.5f, 0.5f, 0.6f, 0.0f, 1.0f, 0.6f, 0.5f, 0.7f, 0.7f, 0.7f, 0.0f, 1.0f, 0.0f, 0.0f }, 0x986131e29d93f31cull },
+    { "shimmer",       48000, 512,  { 1.0f, 0.8f, 0.8f, 0.3f, 0.6f, 0.8f, 0.3f, 0.9f, 0.5f, 0.4f, 0.9f, 0.5f, 0.8f, 1.0f, 0.0f, 0.0f, 0.0f }, 0x2e185774c8436455ull },
+    { "shimmerStereo", 96000, 333,  { 1.0f, 0.8f, 0.8f, 0.3f, 0.6f, 0.8f, 0.3f, 0.9f, 0.5f, 0.4f, 0.9f, 0.5f, 0.8f, 0.4f, 1.0f, 0.0f, 0.0f }, 0xd4b11d328cd5c51full },
+    { "soft",          48000, 64,   { 1.0f, 1.0f, 0.9f, 0.0f, 0.3f, 0.5f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.2f, 0.0f, 0.0f, 0.5f, 0.0f }, 0x6eb36802818c57f5ull },
+    { "hardFrozen",    48000, 2048, { 0.5f, 1.0f, 0.5f, 0.2f, 1.0f, 1.0f, 0.0f, 1.0f, 0.3f, 0.0f, 1.0f, 1.0f, 0.6f, 0.6f, 0.0f, 1.0f, 1.0f }, 0xebd763bc1458b030ull },
+    { "lowRate",       8000,  100,  { 1.0f, 1.0f, 0.6f, 0.5f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.5f, 1.0f, 0.9f, 1.0f, 0.5f, 0.0f }, 0x8774ff9ba61257e5ull },
+    { "highRate",      192000, 4096, { 1.0f, 1.0f, 0.6f, 0.5f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.5f, 1.0f, 0.9f, 0.0f, 0.5f, 0.0f }, 0x7285e9e8c00c5277ull },
+};
+} // namespace
+
+TEST (GoldenOutput, EveryCaseRendersTheSameBits)
+{
+    const bool print = std::getenv ("CORVALUNE_PRINT_GOLDEN") != nullptr;
+
+    for (const auto& c : goldenCases)
+    {
+        const uint64_t fingerprint = render (c);
+        if (print)
+            std::printf ("%-14s 0x%016llxull\n", c.name, (unsigned long long) fingerprint);
+        else
+            EXPECT_EQ (fingerprint, c.fingerprint) << c.name;
+    }
+}
