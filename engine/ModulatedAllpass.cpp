@@ -4,6 +4,10 @@
 #include <cmath>
 #include <iterator>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace corvalune
 {
 namespace
@@ -21,17 +25,89 @@ ModulatedAllpass::ModulatedAllpass() noexcept
     updateModulation();
 }
 
-void ModulatedAllpass::process (const float* input, int32_t numSamples) noexcept
+namespace
 {
-    const int32_t n = std::min (numSamples, maxChunkSize);
-
-    for (int32_t i = 0; i < n; ++i)
+    int32_t wrapped (int32_t index) noexcept
     {
-        if (updateCounter >= (uint32_t) modulationInterval)
-            updateModulation();
+        return index < 0 ? index + ModulatedAllpass::memoryLength : index;
+    }
+} // namespace
 
-        int32_t nearIndex = writeIndex - readOffset;
-        int32_t farIndex = writeIndex - readOffsetNext;
+// Both taps and the write position each cover `run` slots without crossing the
+// end of the memory, and the taps only reach samples written before the run.
+[[gnu::always_inline]] inline bool ModulatedAllpass::canRunContiguously (int32_t run) const noexcept
+{
+    return readOffset >= run
+           && writeIndex + run <= memoryLength
+           && wrapped (writeIndex - readOffset) + run <= memoryLength
+           && wrapped (writeIndex - readOffsetNext) + run <= memoryLength;
+}
+
+// A run whose taps only reach samples written before it: every sample's
+// arithmetic is the scalar one, four samples at a time.
+[[gnu::always_inline]] inline void ModulatedAllpass::processRun (const float* __restrict input, float* __restrict out, int32_t run) noexcept
+{
+    float* __restrict write = memory + writeIndex;
+    const float* __restrict near = memory + wrapped (writeIndex - readOffset);
+    const float* __restrict far = memory + wrapped (writeIndex - readOffsetNext);
+    const float g = coefficient;
+    const float wFar = interpolate ? weightFar : 0.0f;
+    const float wNear = weightNear;
+    int32_t k = 0;
+
+    if (interpolate)
+    {
+#if defined(__SSE2__)
+        const __m128 gain = _mm_set1_ps (g), farGain = _mm_set1_ps (wFar), nearGain = _mm_set1_ps (wNear);
+
+        for (; k + 4 <= run; k += 4)
+        {
+            const __m128 delayed = _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (far + k), farGain), _mm_mul_ps (_mm_loadu_ps (near + k), nearGain));
+            const __m128 v = _mm_add_ps (_mm_mul_ps (delayed, gain), _mm_loadu_ps (input + k));
+            _mm_storeu_ps (write + k, v);
+            _mm_storeu_ps (out + k, _mm_sub_ps (delayed, _mm_mul_ps (v, gain)));
+        }
+#endif
+        for (; k < run; ++k)
+        {
+            const float delayed = far[k] * wFar + near[k] * wNear;
+            const float v = delayed * g + input[k];
+            write[k] = v;
+            out[k] = delayed - v * g;
+        }
+
+        return;
+    }
+
+#if defined(__SSE2__)
+    const __m128 gain = _mm_set1_ps (g);
+
+    for (; k + 4 <= run; k += 4)
+    {
+        const __m128 delayed = _mm_loadu_ps (near + k);
+        const __m128 v = _mm_add_ps (_mm_mul_ps (delayed, gain), _mm_loadu_ps (input + k));
+        _mm_storeu_ps (write + k, v);
+        _mm_storeu_ps (out + k, _mm_sub_ps (delayed, _mm_mul_ps (v, gain)));
+    }
+#endif
+    for (; k < run; ++k)
+    {
+        const float delayed = near[k];
+        const float v = delayed * g + input[k];
+        write[k] = v;
+        out[k] = delayed - v * g;
+    }
+}
+
+// Read before write: the delay memory never sees the current sample.
+void ModulatedAllpass::processSamples (const float* input, float* out, int32_t run) noexcept
+{
+    int32_t index = writeIndex;
+
+    for (int32_t k = 0; k < run; ++k)
+    {
+        int32_t nearIndex = index - readOffset;
+        int32_t farIndex = index - readOffsetNext;
 
         if (nearIndex < 0)
             nearIndex += memoryLength;
@@ -42,15 +118,12 @@ void ModulatedAllpass::process (const float* input, int32_t numSamples) noexcept
         const float far = memory[farIndex];
         const float delayed = interpolate ? far * weightFar + near * weightNear : near;
 
-        // Read before write: the delay memory never sees the current sample.
-        const float v = delayed * coefficient + input[i];
-        memory[writeIndex] = v;
-        output[i] = delayed - v * coefficient;
+        const float v = delayed * coefficient + input[k];
+        memory[index] = v;
+        out[k] = delayed - v * coefficient;
 
-        if (++writeIndex == memoryLength)
-            writeIndex = 0;
-
-        ++updateCounter;
+        if (++index == memoryLength)
+            index = 0;
     }
 }
 
@@ -71,9 +144,21 @@ void ModulatedAllpass::updateModulation() noexcept
     if (! std::isfinite (lfoPhase))
         lfoPhase = 0.0f;
 
-    const float s = std::sin ((float) (2.0 * (double) lfoPhase * pi));
+    // Unmodulated elements keep their phase, so their sine is reused.
+    if (lfoPhase != sinePhase)
+    {
+        sinePhase = lfoPhase;
+        sine = std::sin ((float) (2.0 * (double) lfoPhase * pi));
+    }
 
-    constrainSettings();
+    const float s = sine;
+
+    if (baseDelay != checkedBaseDelay || depth != checkedDepth)
+    {
+        constrainSettings();
+        checkedBaseDelay = baseDelay;
+        checkedDepth = depth;
+    }
 
     float position = depth * s + (float) baseDelay;
 
@@ -111,5 +196,60 @@ void ModulatedAllpass::constrainSettings() noexcept
 
     if (-depth > headroom)
         depth = -headroom;
+}
+void ModulatedAllpass::process (const float* input, int32_t numSamples) noexcept
+{
+    const int32_t n = std::min (numSamples, maxChunkSize);
+
+    // The delay is held between modulation updates, so the samples up to the
+    // next update form a run. An element whose update would change nothing
+    // (no modulation, settings as last applied) runs on across update points,
+    // as far as its taps only read samples written before the run.
+    for (int32_t i = 0; i < n;)
+    {
+        const bool stationary = isStationary();
+
+        if (updateCounter >= (uint32_t) modulationInterval)
+        {
+            if (stationary)
+                updateCounter = 0;
+            else
+                updateModulation();
+        }
+
+        int32_t run = std::min (n - i, modulationInterval - (int32_t) updateCounter);
+
+        if (stationary)
+            run = std::max (run, longestContiguousRun (n - i));
+
+        if (canRunContiguously (run))
+            processRun (input + i, output + i, run);
+        else
+            processSamples (input + i, output + i, run);
+
+        writeIndex += run;
+        if (writeIndex >= memoryLength)
+            writeIndex -= memoryLength;
+
+        // Samples since the last update point, as if every update had run.
+        updateCounter = (updateCounter + (uint32_t) run - 1u) % (uint32_t) modulationInterval + 1u;
+        i += run;
+    }
+}
+
+// The next update would leave the delay exactly as it is.
+bool ModulatedAllpass::isStationary() const noexcept
+{
+    return rate == 0.0f && lfoPhase <= 1.0f && lfoPhase == sinePhase
+           && baseDelay == checkedBaseDelay && depth == checkedDepth;
+}
+
+int32_t ModulatedAllpass::longestContiguousRun (int32_t remaining) const noexcept
+{
+    return std::min ({ remaining,
+                       readOffset,
+                       memoryLength - writeIndex,
+                       memoryLength - wrapped (writeIndex - readOffset),
+                       memoryLength - wrapped (writeIndex - readOffsetNext) });
 }
 } // namespace corvalune

@@ -31,6 +31,11 @@ public:
 
 private:
     void updateModulation() noexcept;
+    [[nodiscard]] bool canRunContiguously (int32_t run) const noexcept;
+    [[nodiscard]] bool isStationary() const noexcept;
+    [[nodiscard]] int32_t longestContiguousRun (int32_t remaining) const noexcept;
+    void processRun (const float* __restrict input, float* __restrict out, int32_t run) noexcept;
+    void processSamples (const float* input, float* out, int32_t run) noexcept;
     void constrainSettings() noexcept;
 
     float memory[memoryLength] {};
@@ -42,6 +47,10 @@ private:
     int32_t readOffsetNext = 1;   // readOffset + 1
     float weightNear = 1.0f;      // 1 - fractional part of the delay
     float weightFar = 0.0f;       // fractional part of the delay
+    float sinePhase = 0.0f;       // phase the sine below belongs to
+    float sine = 0.0f;            // sine of the modulation at sinePhase
+    int32_t checkedBaseDelay = -1; // settings last brought inside the memory
+    float checkedDepth = -1.0f;
 
 public:
     // Settings, written directly by the engine. coefficient and interpolate act

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <iterator>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace corvalune
 {
 namespace
@@ -22,6 +26,12 @@ namespace
     {
         return index + 1 == ModulatedDelayLine::memoryLength ? 0 : index + 1;
     }
+
+    int32_t advanceBy (int32_t index, int32_t count) noexcept
+    {
+        index += count;
+        return index >= ModulatedDelayLine::memoryLength ? index - ModulatedDelayLine::memoryLength : index;
+    }
 } // namespace
 
 ModulatedDelayLine::ModulatedDelayLine() noexcept
@@ -34,22 +44,79 @@ void ModulatedDelayLine::process (const float* input, int32_t numSamples) noexce
 {
     const int32_t n = std::min (numSamples, maxChunkSize);
 
-    for (int32_t i = 0; i < n; ++i)
+    // Runs between modulation updates; a run whose taps stay clear of the
+    // samples it writes, and of the memory's end, is one vectorisable loop.
+    for (int32_t i = 0; i < n;)
     {
-        if (sampleCounter % modulationInterval == 0)
+        const auto phase = (int32_t) (sampleCounter % modulationInterval);
+        if (phase == 0)
             updateModulation();
 
-        // Write first, then read: a delay of D returns the input of D samples ago.
-        memory[writeIndex] = input[i];
+        const int32_t run = std::min (n - i, modulationInterval - phase);
 
-        const auto near = (double) memory[readIndex];
-        const auto far = (double) memory[readIndexFar];
-        output[i] = (float) (near * weightNear + far * weightFar);
+        if (canRunContiguously (run))
+            processRun (input + i, output + i, run);
+        else
+            processSamples (input + i, output + i, run);
 
-        writeIndex = advance (writeIndex);
-        readIndex = advance (readIndex);
-        readIndexFar = advance (readIndexFar);
-        ++sampleCounter;
+        writeIndex = advanceBy (writeIndex, run);
+        readIndex = advanceBy (readIndex, run);
+        readIndexFar = advanceBy (readIndexFar, run);
+        sampleCounter += run;
+        i += run;
+    }
+}
+
+// Neither tap reads a slot that the run writes (the run writes all its
+// samples before it reads), and no range crosses the memory's end.
+bool ModulatedDelayLine::canRunContiguously (int32_t run) const noexcept
+{
+    const auto clearOfWrites = [this, run] (int32_t tap)
+    {
+        const int32_t distance = wrapBelowZero (writeIndex - tap);
+        return distance >= run && distance <= memoryLength - run && tap + run <= memoryLength;
+    };
+
+    return writeIndex + run <= memoryLength && clearOfWrites (readIndex) && clearOfWrites (readIndexFar);
+}
+
+void ModulatedDelayLine::processRun (const float* __restrict input, float* __restrict out, int32_t run) noexcept
+{
+    float* __restrict write = memory + writeIndex;
+    const float* __restrict near = memory + readIndex;
+    const float* __restrict far = memory + readIndexFar;
+    int32_t k = 0;
+
+    for (int32_t j = 0; j < run; ++j)
+        write[j] = input[j];
+
+#if defined(__SSE2__)
+    const __m128d nearGain = _mm_set1_pd (weightNear), farGain = _mm_set1_pd (weightFar);
+
+    for (; k + 2 <= run; k += 2)
+    {
+        const __m128d nearTap = _mm_cvtps_pd (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (near + k))));
+        const __m128d farTap = _mm_cvtps_pd (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (far + k))));
+        const __m128d sum = _mm_add_pd (_mm_mul_pd (nearTap, nearGain), _mm_mul_pd (farTap, farGain));
+        _mm_store_sd (reinterpret_cast<double*> (out + k), _mm_castps_pd (_mm_cvtpd_ps (sum)));
+    }
+#endif
+    for (; k < run; ++k)
+        out[k] = (float) ((double) near[k] * weightNear + (double) far[k] * weightFar);
+}
+
+// Write first, then read: a delay of D returns the input of D samples ago.
+void ModulatedDelayLine::processSamples (const float* input, float* out, int32_t run) noexcept
+{
+    int32_t write = writeIndex, near = readIndex, far = readIndexFar;
+
+    for (int32_t k = 0; k < run; ++k)
+    {
+        memory[write] = input[k];
+        out[k] = (float) ((double) memory[near] * weightNear + (double) memory[far] * weightFar);
+        write = advance (write);
+        near = advance (near);
+        far = advance (far);
     }
 }
 
