@@ -91,17 +91,27 @@ void BiquadFilter::computeCoefficientsAt (float f) noexcept
 
 void BiquadFilter::process (float* block, int32_t numSamples) noexcept
 {
+    // State and coefficients in locals: the block could alias the members as
+    // far as the compiler knows, which would keep them in memory every sample.
+    const float c0 = b0, c1 = b1, c2 = b2, d1 = a1, d2 = a2;
+    float in1 = x1, in2 = x2, out1 = y1, out2 = y2;
+
     for (int32_t i = 0; i < numSamples; ++i)
     {
         const float x = block[i];
-        const float y = x1 * b1 + x * b0 + x2 * b2 - y1 * a1 - y2 * a2;
+        const float y = in1 * c1 + x * c0 + in2 * c2 - out1 * d1 - out2 * d2;
 
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
+        in2 = in1;
+        in1 = x;
+        out2 = out1;
+        out1 = y;
         block[i] = y;
     }
+
+    x1 = in1;
+    x2 = in2;
+    y1 = out1;
+    y2 = out2;
 }
 
 void BiquadFilter::clear() noexcept
