@@ -1,3 +1,5 @@
+#include "plugin/PresetLibrary.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
@@ -9,9 +11,11 @@ struct Result
     juce::String output;
 };
 
-Result runTool (const juce::StringArray& arguments)
+// The tool is a new plug-in instance and reads the user's folder, so it runs
+// with a scratch home: ~/.config there is the application-data folder.
+Result runTool (const juce::StringArray& arguments, const juce::File& home)
 {
-    juce::StringArray command { CORVALUNE_RENDER_TOOL };
+    juce::StringArray command { "/usr/bin/env", "HOME=" + home.getFullPathName(), CORVALUNE_RENDER_TOOL };
     command.addArray (arguments);
 
     juce::ChildProcess process;
@@ -34,9 +38,22 @@ class RenderTool : public testing::Test
 protected:
     juce::TemporaryFile folderHolder;
     juce::File folder = folderHolder.getFile();
+    juce::File home = folder.getChildFile ("home");
+    const juce::File previousUserFolder = corvalune::getApplicationDataFolder();
 
-    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
-    void TearDown() override { folder.deleteRecursively(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE (home.createDirectory());
+        corvalune::setApplicationDataFolder (home.getChildFile (".config"));
+    }
+
+    void TearDown() override
+    {
+        corvalune::setApplicationDataFolder (previousUserFolder);
+        folder.deleteRecursively();
+    }
+
+    Result runTool (const juce::StringArray& arguments) const { return ::runTool (arguments, home); }
 };
 } // namespace
 
@@ -52,6 +69,11 @@ TEST_F (RenderTool, RefusesBadCommandLinesWithExitCodeTwo)
         { { "--rate", "fast", "--impulse", "1", "x.wav" }, "--rate" },
         { { "--impulse", "1" }, "output" },
         { { "--frobnicate" }, "--frobnicate" },
+        { { "--save-preset", "../x" }, "../x" },
+        { { "--save-preset-file", "a:b.xml" }, "a:b" },
+        { { "--preset", "a/b", "--list" }, "a/b" },
+        { { "--preset", "A", "--preset-file", "B.xml", "--list" }, "--preset-file" },
+        { { "--save-preset", "A", "--impulse", "1" }, "output" },
     };
 
     for (const auto& c : cases)
@@ -144,4 +166,55 @@ TEST_F (RenderTool, ListShowsEveryParameterAfterTheSettings)
     EXPECT_TRUE (lines[3].contains ("Decay") && lines[3].contains ("50 ms")) << lines[3];
     EXPECT_TRUE (lines[14].contains ("Shimmer") && lines[14].contains ("+ U/D")) << lines[14];
     EXPECT_TRUE (lines[5].contains ("EarlySize") && lines[5].contains ("Early Size")) << lines[5];
+}
+
+TEST_F (RenderTool, SavesPresetsAndLoadsThemBeforeTheSettings)
+{
+    // No audio asked for: the preset is written and nothing else.
+    auto saved = runTool ({ "--set", "Decay=0.7", "--set", "Shimmer=1", "--save-preset", "Tool Made" });
+    ASSERT_EQ (saved.exitCode, 0) << saved.output;
+    const auto userPreset = corvalune::presetFolder().getChildFile ("Tool Made.xml");
+    EXPECT_TRUE (userPreset.loadFileAsString().endsWith ("<PresetName>Tool Made</PresetName></Corvalune>"));
+
+    const auto file = folder.getChildFile ("Bright Room.xml");
+    const auto ir = folder.getChildFile ("ir.wav");
+    saved = runTool ({ "--preset", "Tool Made", "--set", "Wet=1", "--save-preset-file", file.getFullPathName(), "--impulse", "0.2", ir.getFullPathName() });
+    ASSERT_EQ (saved.exitCode, 0) << saved.output;
+    EXPECT_TRUE (file.loadFileAsString().contains ("<PresetName>Bright Room</PresetName>"));
+    EXPECT_TRUE (ir.existsAsFile()) << "a render asked for as well still happens";
+
+    const auto listed = runTool ({ "--set", "Decay=0", "--preset-file", file.getFullPathName(), "--list" });
+    ASSERT_EQ (listed.exitCode, 0) << listed.output;
+    const auto lines = juce::StringArray::fromLines (listed.output.trim());
+    ASSERT_EQ (lines.size(), 18) << listed.output;
+    EXPECT_EQ (lines[0], "preset: Bright Room");
+    EXPECT_TRUE (lines[2].contains ("0.0 dB")) << "Wet came from the preset file: " << lines[2];
+    EXPECT_TRUE (lines[3].contains ("50 ms")) << "--set applies after the preset: " << lines[3];
+    EXPECT_TRUE (lines[14].contains ("+ U/D")) << lines[14];
+}
+
+TEST_F (RenderTool, PresetsThatDoNotLoadAreExitCodeOne)
+{
+    const auto notXml = folder.getChildFile ("notxml.xml");
+    notXml.replaceWithText ("not XML at all");
+    const auto foreign = folder.getChildFile ("foreign.xml");
+    foreign.replaceWithText ("<Other><PresetName>Foreign</PresetName></Other>");
+
+    const juce::StringArray cases[] = {
+        { "--preset", "Missing", "--list" },
+        { "--preset-file", folder.getChildFile ("missing.xml").getFullPathName(), "--list" },
+        { "--preset-file", notXml.getFullPathName(), "--impulse", "0.1", folder.getChildFile ("out.wav").getFullPathName() },
+        { "--preset-file", foreign.getFullPathName(), "--list" },
+        { "--preset-file", folder.getFullPathName(), "--list" },
+        { "--save-preset-file", folder.getChildFile ("no/such/folder/x.xml").getFullPathName() },
+    };
+
+    for (const auto& arguments : cases)
+    {
+        const auto result = runTool (arguments);
+        EXPECT_EQ (result.exitCode, 1) << arguments.joinIntoString (" ") << "\n" << result.output;
+        EXPECT_EQ (result.output.trimEnd().indexOfChar ('\n'), -1) << "error should be one line: " << result.output;
+    }
+
+    EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
 }

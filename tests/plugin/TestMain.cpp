@@ -1,10 +1,23 @@
+#include "plugin/PresetLibrary.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-// The processor's parameter tree needs a message manager, as in a host.
+// The processor's parameter tree needs a message manager, as in a host. Every
+// processor reads its settings and startup preset from the user's folder, so
+// the whole run points that folder at a scratch one: tests never touch the
+// real settings or presets.
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     testing::InitGoogleTest (&argc, argv);
-    return RUN_ALL_TESTS();
+
+    const auto scratch = juce::File::createTempFile ("corvalune-tests");
+    scratch.createDirectory();
+    corvalune::setApplicationDataFolder (scratch);
+
+    const int result = RUN_ALL_TESTS();
+
+    scratch.deleteRecursively();
+    return result;
 }

@@ -1,6 +1,7 @@
 #include "RenderOptions.h"
 
 #include "plugin/ParameterTable.h"
+#include "plugin/PresetLibrary.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -76,6 +77,44 @@ struct Parser
         return true;
     }
 
+    bool takePresetName (const std::string& flag, std::optional<std::string>& name)
+    {
+        std::string text;
+        if (! takeValue (flag, text))
+            return false;
+        if (! corvalune::isValidPresetName (juce::String::fromUTF8 (text.c_str())))
+            return fail (flag + ": '" + text + "' cannot be a preset name");
+        if (name)
+            return fail (flag + " may be given once");
+
+        name = text;
+        return true;
+    }
+
+    bool takePath (const std::string& flag, std::optional<std::string>& path)
+    {
+        std::string text;
+        if (! takeValue (flag, text))
+            return false;
+        if (text.empty())
+            return fail (flag + " needs a file name");
+        if (path)
+            return fail (flag + " may be given once");
+
+        path = text;
+        return true;
+    }
+
+    // The preset takes the file's name, so that name must be a usable one.
+    bool checkPresetFileName (const std::string& flag, const std::string& path)
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
+        const auto name = file.getFileNameWithoutExtension();
+        if (! corvalune::isValidPresetName (name))
+            return fail (flag + ": '" + name.toStdString() + "' cannot be a preset name");
+        return true;
+    }
+
     bool setSource (RenderOptions::Source source)
     {
         if (result.options.source != RenderOptions::Source::none)
@@ -100,6 +139,14 @@ struct Parser
             return takeSetting();
         if (argument == "--demo")
             return setSource (RenderOptions::Source::demo);
+        if (argument == "--preset")
+            return takePresetName (argument, options.presetName);
+        if (argument == "--preset-file")
+            return takePath (argument, options.presetFile);
+        if (argument == "--save-preset")
+            return takePresetName (argument, options.savePresetName);
+        if (argument == "--save-preset-file")
+            return takePath (argument, options.savePresetFile) && checkPresetFileName (argument, *options.savePresetFile);
 
         if (argument == "--rate")
         {
@@ -154,11 +201,18 @@ struct Parser
     }
 
     // A lone path after --impulse or --demo is the output, not an input.
+    // Saving a preset needs no audio at all.
     bool finish()
     {
         auto& options = result.options;
 
+        if (options.presetName && options.presetFile)
+            return fail ("only one of --preset or --preset-file may be given");
+
         if (options.help || options.list)
+            return true;
+
+        if (options.savesPreset() && options.source == RenderOptions::Source::none && options.inputPath.empty())
             return true;
 
         if (! options.inputPath.empty())
@@ -200,11 +254,21 @@ ParsedOptions parseRenderOptions (const std::vector<std::string>& arguments)
 
 const char* renderUsage()
 {
-    return "usage: corvalune-render [--set ID=VALUE]... [--rate HZ] [--block N] [--mono-in] [--tail SECONDS]\n"
+    return "usage: corvalune-render [PRESET] [--set ID=VALUE]... [--rate HZ] [--block N] [--mono-in] [--tail SECONDS]\n"
            "                        (--impulse SECONDS | --demo | INPUT.wav) OUTPUT.wav\n"
-           "       corvalune-render --list [--set ID=VALUE]...\n"
+           "       corvalune-render [PRESET] [--set ID=VALUE]... (--save-preset NAME | --save-preset-file PATH)\n"
+           "       corvalune-render --list [PRESET] [--set ID=VALUE]...\n"
+           "\n"
+           "  PRESET is --preset NAME (from the user's preset folder) or --preset-file PATH;\n"
+           "  it is loaded before the --set options, as the plug-in loads a preset.\n"
            "\n"
            "  --set ID=VALUE   set a parameter (its normalised 0..1 value), in the order given\n"
+           "  --save-preset NAME\n"
+           "                   after the settings, save the state as a preset in the user's\n"
+           "                   preset folder (replacing one of that name)\n"
+           "  --save-preset-file PATH\n"
+           "                   the same, to any file; the preset is named after the file\n"
+           "                   (Basic Reverb.xml holds \"Basic Reverb\")\n"
            "  --rate HZ        render rate (default: the input's rate, 48000 otherwise)\n"
            "  --block N        host block size (default 512)\n"
            "  --mono-in        one input channel, two output channels\n"
@@ -212,5 +276,11 @@ const char* renderUsage()
            "                   at most 30 s; none after --impulse)\n"
            "  --impulse S      a unit impulse followed by silence, S seconds in all\n"
            "  --demo           a built-in test signal of plucks, a chord and noise bursts\n"
-           "  --list           print every parameter's index, id, name, value and text\n";
+           "  --list           print the preset name and every parameter's index, id, name,\n"
+           "                   value and text\n"
+           "\n"
+           "The processor starts as a new plug-in instance does: with the user's \"Basic Reverb\"\n"
+           "preset when it is installed, otherwise with every parameter at 0.\n"
+           "Exit codes: 2 for a bad command line, 1 for a missing or unreadable preset or input,\n"
+           "or an output or preset that cannot be written.\n";
 }

@@ -16,7 +16,11 @@ struct RenderOptions
         file
     };
 
+    std::optional<std::string> presetName;           // loaded before the settings
+    std::optional<std::string> presetFile;
     std::vector<std::pair<int, double>> settings;   // parameter index, normalised value
+    std::optional<std::string> savePresetName;       // written after the settings
+    std::optional<std::string> savePresetFile;
     std::optional<double> sampleRate;
     int blockSize = 512;
     bool monoInput = false;
@@ -27,6 +31,9 @@ struct RenderOptions
     std::string outputPath;
     bool list = false;
     bool help = false;
+
+    [[nodiscard]] bool savesPreset() const noexcept { return savePresetName || savePresetFile; }
+    [[nodiscard]] bool rendersAudio() const noexcept { return source != Source::none; }
 };
 
 // Either the options or a one-line error that names the offending argument.

@@ -4,6 +4,8 @@
 #include "OfflineRenderer.h"
 #include "RenderOptions.h"
 
+#include "plugin/PresetLibrary.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <chrono>
@@ -136,6 +138,45 @@ bool writeOutput (const juce::AudioBuffer<float>& audio, double sampleRate, cons
     return temporary.overwriteTargetFileWithTemporary();
 }
 
+juce::File fileFromArgument (const std::string& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
+}
+
+// The preset is loaded exactly as the plug-in loads one; a missing file, or
+// one whose document does not restore the parameters, is an error.
+std::string loadPreset (TidewellAudioProcessor& processor, const RenderOptions& options)
+{
+    if (options.presetName)
+    {
+        if (! processor.loadPreset (juce::String::fromUTF8 (options.presetName->c_str())))
+            return "cannot load preset '" + *options.presetName + "' from " + corvalune::presetFolder().getFullPathName().toStdString();
+    }
+    else if (options.presetFile)
+    {
+        if (! processor.loadPresetFile (fileFromArgument (*options.presetFile)))
+            return "cannot load preset file '" + *options.presetFile + "'";
+    }
+
+    return {};
+}
+
+std::string savePreset (TidewellAudioProcessor& processor, const RenderOptions& options)
+{
+    if (options.savePresetName && ! processor.savePreset (juce::String::fromUTF8 (options.savePresetName->c_str())))
+        return "cannot save preset '" + *options.savePresetName + "' in " + corvalune::presetFolder().getFullPathName().toStdString();
+
+    if (options.savePresetFile)
+    {
+        const auto file = fileFromArgument (*options.savePresetFile);
+        processor.changeProgramName (0, file.getFileNameWithoutExtension());
+        if (! processor.writePresetFile (file))
+            return "cannot write preset file '" + *options.savePresetFile + "'";
+    }
+
+    return {};
+}
+
 int tailSamplesFor (const RenderOptions& options, const TidewellAudioProcessor& processor, double sampleRate)
 {
     double seconds = 0.0;
@@ -161,14 +202,23 @@ int run (const std::vector<std::string>& arguments)
     }
 
     auto processor = std::make_unique<TidewellAudioProcessor>();
+    if (const auto error = loadPreset (*processor, options); ! error.empty())
+        return fail (exitFailure, error);
+
     for (const auto& [index, value] : options.settings)
         processor->getParameters()[index]->setValueNotifyingHost ((float) value);
+
+    if (const auto error = savePreset (*processor, options); ! error.empty())
+        return fail (exitFailure, error);
 
     if (options.list)
     {
         listParameters (*processor);
         return 0;
     }
+
+    if (! options.rendersAudio())
+        return 0;
 
     Input input = readInput (options);
     if (! input.error.empty())

@@ -1,0 +1,186 @@
+#include "PresetLibrary.h"
+
+#include <cstring>
+
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
+namespace corvalune
+{
+namespace
+{
+const char* const makerFolderName = "Larkspire Sound";
+const char* const productFolderName = "Corvalune";
+const char* const presetFolderName = "Presets";
+const char* const presetExtension = ".xml";
+
+// Most file systems cap a file name at 255 bytes, and a save first writes a
+// temporary file whose name adds some 20 bytes to the preset's.
+constexpr size_t longestNameBytes = 200;
+
+juce::File& applicationDataOverride()
+{
+    static juce::File folder;
+    return folder;
+}
+
+juce::File makerFolder()
+{
+    return getApplicationDataFolder().getChildFile (makerFolderName);
+}
+
+juce::File productFolder()
+{
+    return makerFolder().getChildFile (productFolderName);
+}
+
+// Control characters, and what Windows refuses in a file name.
+bool isForbiddenCharacter (juce::juce_wchar c) noexcept
+{
+    return c < 0x20 || c == 0x7f || (c < 0x80 && std::strchr ("<>:\"/\\|?*", (int) c) != nullptr);
+}
+
+// Windows maps these names, with any extension, to devices.
+bool isDeviceName (const juce::String& name)
+{
+    static const juce::StringArray devices { "CON", "PRN", "AUX", "NUL",
+                                             "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9",
+                                             "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9" };
+    const auto stem = name.upToFirstOccurrenceOf (".", false, false).trimEnd();
+    return devices.contains (stem, true);
+}
+} // namespace
+
+void setApplicationDataFolder (const juce::File& folder)
+{
+    applicationDataOverride() = folder;
+}
+
+juce::File getApplicationDataFolder()
+{
+    const auto& folder = applicationDataOverride();
+    if (folder != juce::File())
+        return folder;
+
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+}
+
+juce::String presetRootFolder()
+{
+    return productFolder().getFullPathName();
+}
+
+juce::File presetFolder()
+{
+    return productFolder().getChildFile (presetFolderName);
+}
+
+void ensureUserFolders()
+{
+    for (const auto& folder : { makerFolder(), productFolder(), presetFolder() })
+        if (! folder.exists())
+            folder.createDirectory();
+}
+
+bool isValidPresetName (const juce::String& name)
+{
+    if (name.isEmpty() || name == "." || name == "..")
+        return false;
+
+    if (name.getNumBytesAsUTF8() > longestNameBytes)
+        return false;
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty();)
+        if (isForbiddenCharacter (p.getAndAdvance()))
+            return false;
+
+    if (name.endsWithChar (' ') || name.endsWithChar ('.') || isDeviceName (name))
+        return false;
+
+    return true;
+}
+
+std::optional<juce::File> presetFileFor (const juce::String& name)
+{
+    if (! isValidPresetName (name))
+        return std::nullopt;
+
+    // A plain join: getChildFile would take a leading '~' as a home folder.
+    const auto folder = presetFolder();
+    const juce::File file (folder.getFullPathName() + juce::File::getSeparatorString() + name + presetExtension);
+
+    // The checks above should make this hold; a name that resolves anywhere
+    // else is refused all the same.
+    if (file.getParentDirectory() != folder || file.getFileName() != name + presetExtension)
+        return std::nullopt;
+
+    return file;
+}
+
+juce::StringArray listPresets()
+{
+    juce::StringArray names;
+
+    for (const auto& file : presetFolder().findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
+    {
+        const auto name = file.getFileNameWithoutExtension();
+        if (isPlainFile (file) && isValidPresetName (name))
+            names.add (name);
+    }
+
+    names.sort (true);
+    return names;
+}
+
+bool isPlainFile (const juce::File& file)
+{
+   #if JUCE_WINDOWS
+    return file.existsAsFile() && ! file.isSymbolicLink();
+   #else
+    struct stat info {};
+    return lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+   #endif
+}
+
+std::optional<juce::MemoryBlock> readSmallFile (const juce::File& file, juce::int64 maxBytes)
+{
+    if (! isPlainFile (file) || file.getSize() > maxBytes)
+        return std::nullopt;
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return std::nullopt;
+
+    // The file may grow between the size check and the read: read one byte
+    // more than allowed to notice.
+    juce::MemoryBlock content;
+    const auto bytesRead = in.readIntoMemoryBlock (content, maxBytes + 1);
+    if ((juce::int64) bytesRead > maxBytes || in.getStatus().failed())
+        return std::nullopt;
+
+    return content;
+}
+
+bool replaceFileContent (const juce::File& target, const void* data, size_t numBytes)
+{
+    // Moving the new file into place would remove an empty folder or a link
+    // of that name: only a regular file is ever replaced.
+    if ((target.exists() || target.isSymbolicLink()) && ! isPlainFile (target))
+        return false;
+
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (out.failedToOpen() || ! out.write (data, numBytes))
+            return false;
+
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+} // namespace corvalune

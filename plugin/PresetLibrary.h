@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+// Where the user's presets and settings live, and the file handling they
+// share. Everything here runs on the message thread.
+namespace corvalune
+{
+// Preset and settings files larger than this are never read: no file of
+// ours comes near it, and a huge one must not exhaust memory.
+constexpr juce::int64 maxUserFileBytes = 1 << 20;
+
+// The user application-data folder that the maker folder sits in. Tests point
+// it at a scratch folder so that they never touch the real one; a default
+// File goes back to the system's folder.
+void setApplicationDataFolder (const juce::File& folder);
+[[nodiscard]] juce::File getApplicationDataFolder();
+
+// The product folder (maker folder, then "Corvalune"), as a path.
+[[nodiscard]] juce::String presetRootFolder();
+
+// The product folder's "Presets" folder.
+[[nodiscard]] juce::File presetFolder();
+
+// Creates the maker, product and preset folders, each only when missing.
+void ensureUserFolders();
+
+// A name the preset folder can hold as "<name>.xml": not empty, not "." or
+// "..", no path separator, control character or character Windows refuses in
+// file names (<>:"/\|?*), no trailing space or dot, not a Windows device name,
+// and at most 200 bytes long. Names from state blocks and preset files
+// are untrusted, so every file operation checks this first.
+[[nodiscard]] bool isValidPresetName (const juce::String& name);
+
+// The file of a preset, or nothing when the name is not valid.
+[[nodiscard]] std::optional<juce::File> presetFileFor (const juce::String& name);
+
+// Names of the loadable files in the preset folder (without extension),
+// sorted ignoring case.
+[[nodiscard]] juce::StringArray listPresets();
+
+// The whole content of a regular file of at most maxBytes (links, folders,
+// pipes and larger files are refused).
+[[nodiscard]] std::optional<juce::MemoryBlock> readSmallFile (const juce::File& file, juce::int64 maxBytes = maxUserFileBytes);
+
+// A regular file that is not a link.
+[[nodiscard]] bool isPlainFile (const juce::File& file);
+
+// Writes the bytes to a temporary file beside the target and moves it over the
+// target only when every byte was written, so a failed write leaves the old
+// file as it was. Only a missing target or a regular file is replaced.
+bool replaceFileContent (const juce::File& target, const void* data, size_t numBytes);
+} // namespace corvalune
