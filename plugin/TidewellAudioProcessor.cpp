@@ -1,8 +1,16 @@
 #include "TidewellAudioProcessor.h"
 
+#include "PresetLibrary.h"
+#include "StateDocument.h"
+#include "UserSettings.h"
+#include "editor/TidewellAudioProcessorEditor.h"
 #include "engine/TailEstimate.h"
 
+#include <cmath>
 #include <limits>
+#include <optional>
+#include <set>
+#include <vector>
 
 namespace
 {
@@ -10,6 +18,86 @@ constexpr int engineConstructionRate = 48000;
 const char* const initialPresetName = "-----";
 const char* const stateType = "Corvalune";
 const char* const presetNameTag = "PresetName";
+const char* const startupPresetName = "Basic Reverb";
+
+// The text of the first "PresetName" element, if any. Every such element
+// leaves the document, so a stale one cannot come back as the name after the
+// next save and restore.
+std::optional<juce::String> takePresetName (juce::XmlElement& document)
+{
+    std::optional<juce::String> name;
+
+    for (auto* child = document.getFirstChildElement(); child != nullptr;)
+    {
+        auto* next = child->getNextElement();
+
+        if (child->getTagName().equalsIgnoreCase (presetNameTag))
+        {
+            if (! name)
+                name = child->getAllSubText();
+            document.removeChildElement (child, true);
+        }
+
+        child = next;
+    }
+
+    return name;
+}
+
+// A value the framework would read as NaN would reach the host and the
+// engines as NaN, and one with a huge exponent overflows the framework's
+// reader; such a parameter keeps its current value instead.
+void replaceUnreadableValues (juce::XmlElement& document, const TidewellAudioProcessor& processor)
+{
+    for (auto* child : document.getChildIterator())
+    {
+        const int index = corvalune::findParameterIndex (child->getStringAttribute ("id").toStdString());
+        if (index < 0)
+            continue;
+
+        const auto& value = child->getStringAttribute ("value");
+        if (! corvalune::hasReadableNumbers (value, std::numeric_limits<int>::max()) || std::isnan (value.getDoubleValue()))
+            child->setAttribute ("value", (double) processor.getNormalisedValue (index));
+    }
+}
+
+// The value tree reads the first of two attributes of one name but writes the
+// last, so a restore and the save after it would disagree: only the first is
+// kept. A "base64:" name stands for the plain name in the tree.
+void removeRepeatedAttributes (juce::XmlElement& document)
+{
+    std::vector<juce::XmlElement*> pending { &document };
+
+    while (! pending.empty())
+    {
+        auto& element = *pending.back();
+        pending.pop_back();
+
+        const int numAttributes = element.getNumAttributes();
+        std::set<juce::String> seen;
+        juce::StringArray names, values;
+
+        for (int i = 0; i < numAttributes; ++i)
+        {
+            const auto& name = element.getAttributeName (i);
+            if (! seen.insert (name.startsWith ("base64:") ? name.substring (7) : name).second)
+                continue;
+
+            names.add (name);
+            values.add (element.getAttributeValue (i));
+        }
+
+        if (names.size() < numAttributes)
+        {
+            element.removeAllAttributes();
+            for (int i = 0; i < names.size(); ++i)
+                element.setAttribute (juce::Identifier (names[i]), values[i]);
+        }
+
+        for (auto* child : element.getChildIterator())
+            pending.push_back (child);
+    }
+}
 
 // Rates an engine can take: positive, finite and representable as int32.
 bool isUsableSampleRate (double rate) noexcept
@@ -35,6 +123,9 @@ TidewellAudioProcessor::TidewellAudioProcessor()
         firstEngine.setParameter (index, value);
         secondEngine.setParameter (index, value);
     }
+
+    corvalune::UserSettings::load();
+    loadPreset (startupPresetName);
 }
 
 TidewellAudioProcessor::~TidewellAudioProcessor()
@@ -127,7 +218,7 @@ double TidewellAudioProcessor::getTailLengthSeconds() const
 
 juce::AudioProcessorEditor* TidewellAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TidewellAudioProcessorEditor (*this);
 }
 
 const juce::String TidewellAudioProcessor::getProgramName (int)
@@ -138,6 +229,19 @@ const juce::String TidewellAudioProcessor::getProgramName (int)
 void TidewellAudioProcessor::changeProgramName (int, const juce::String& newName)
 {
     presetName = newName;
+
+    // A host may restore a state on a thread of its own; the open editor is
+    // only ever touched on the message thread.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        handleAsyncUpdate();
+    else
+        triggerAsyncUpdate();
+}
+
+void TidewellAudioProcessor::handleAsyncUpdate()
+{
+    if (auto* editor = dynamic_cast<TidewellAudioProcessorEditor*> (getActiveEditor()))
+        editor->updatePresetLabel();
 }
 
 //==============================================================================
@@ -156,30 +260,112 @@ void TidewellAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TidewellAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    std::unique_ptr<juce::XmlElement> xml (getXmlFromBinary (data, sizeInBytes));
-    juce::String newName = presetName;
+    restoreState (data, sizeInBytes);
+}
 
-    if (xml != nullptr)
+// A block without a document, or a document without a name, keeps the
+// current name. The values go to the audio thread through the hand-over,
+// followed by the reset that silences the old tail.
+bool TidewellAudioProcessor::restoreState (const void* data, int sizeInBytes)
+{
+    auto document = corvalune::parseStateBlock (data, sizeInBytes);
+    auto newName = presetName;
+    bool restored = false;
+
+    if (document != nullptr)
     {
-        if (auto* nameElement = xml->getChildByName (presetNameTag))
-        {
-            newName = nameElement->getAllSubText();
-            xml->removeChildElement (nameElement, true);
-        }
+        if (auto name = takePresetName (*document))
+            newName = *name;
 
-        if (xml->hasTagName (parameters.state.getType()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+        const auto rootName = parameters.state.getType().toString();
+        if (document->getTagName().equalsIgnoreCase (rootName))
+        {
+            removeRepeatedAttributes (*document);
+            replaceUnreadableValues (*document, *this);
+            document->setTagName (rootName);   // the root matched ignoring case; keep ours
+            parameters.replaceState (juce::ValueTree::fromXml (*document));
+            restored = true;
+        }
     }
 
     changeProgramName (0, newName);
     pushAllParametersToEngines();
     handOver.requestReset();
+    return restored;
 }
 
 void TidewellAudioProcessor::pushAllParametersToEngines()
 {
     for (int index = 0; index < corvalune::numParameters; ++index)
         handOver.pushParameter (index, (double) getNormalisedValue (index));
+}
+
+//==============================================================================
+bool TidewellAudioProcessor::loadPreset (const juce::String& name)
+{
+    if (const auto file = corvalune::presetFileFor (name))
+        return loadPresetFile (*file);
+
+    return false;
+}
+
+bool TidewellAudioProcessor::loadPresetFile (const juce::File& file)
+{
+    const auto content = corvalune::readSmallFile (file);
+    if (! content)
+        return false;
+
+    const auto block = corvalune::wrapStateText (content->getData(), content->getSize());
+    return restoreState (block.getData(), (int) block.getSize());
+}
+
+bool TidewellAudioProcessor::savePreset (const juce::String& name)
+{
+    const auto file = corvalune::presetFileFor (name);
+    if (! file)
+        return false;
+
+    changeProgramName (0, name);
+    corvalune::ensureUserFolders();
+    const bool written = writePresetFile (*file);
+    changeProgramName (0, name);
+    return written;
+}
+
+bool TidewellAudioProcessor::writePresetFile (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    getStateInformation (block);
+    const auto text = corvalune::stateTextOf (block);
+    return text.getSize() > 0 && corvalune::replaceFileContent (file, text.getData(), text.getSize());
+}
+
+void TidewellAudioProcessor::deleteCurrentPreset()
+{
+    const auto file = corvalune::presetFileFor (presetName);
+    if (! file || ! corvalune::isPlainFile (*file) || ! file->deleteFile())
+        return;
+
+    loadPreset (corvalune::listPresets()[0]);
+}
+
+void TidewellAudioProcessor::nextPreset()
+{
+    const auto names = corvalune::listPresets();
+    const int current = names.indexOf (presetName);
+    const bool wrap = current < 0 || current == names.size() - 1;
+    loadPreset (names[wrap ? 0 : current + 1]);
+}
+
+void TidewellAudioProcessor::previousPreset()
+{
+    const auto names = corvalune::listPresets();
+    const int current = names.indexOf (presetName);
+
+    if (current < 0)
+        loadPreset (names[0]);
+    else
+        loadPreset (names[current == 0 ? names.size() - 1 : current - 1]);
 }
 
 //==============================================================================

@@ -10,7 +10,8 @@
 // reverb engines, routes every audio block through them, and keeps the name of
 // the current preset as its single program.
 class TidewellAudioProcessor : public juce::AudioProcessor,
-                               public juce::AudioProcessorParameter::Listener
+                               public juce::AudioProcessorParameter::Listener,
+                               private juce::AsyncUpdater
 {
 public:
     TidewellAudioProcessor();
@@ -44,6 +45,34 @@ public:
     void parameterGestureChanged (int, bool) override {}
 
     //==============================================================================
+    // Presets are files in the user's preset folder (PresetLibrary.h), named
+    // after the preset. A name that cannot be a file there (isValidPresetName)
+    // loads, writes and deletes nothing. Message thread only.
+
+    // Loads the named preset when its file exists, as a state restore. Returns
+    // whether its document restored the parameters.
+    bool loadPreset (const juce::String& name);
+
+    // Makes the name current and writes the state to its preset file. Returns
+    // whether the file was written; a refused name changes nothing.
+    bool savePreset (const juce::String& name);
+
+    // Deletes the current preset's file, then loads the first preset left.
+    void deleteCurrentPreset();
+
+    // The preset after or before the current one in listPresets, wrapping
+    // round; the first one when the current name is not in the list.
+    void nextPreset();
+    void previousPreset();
+
+    // A preset file anywhere (the render tool's --preset-file), loaded as
+    // loadPreset loads one.
+    bool loadPresetFile (const juce::File& file);
+
+    // Writes the state's XML text, with the current name, to any file.
+    bool writePresetFile (const juce::File& file);
+
+    //==============================================================================
     [[nodiscard]] float getNormalisedValue (int parameterIndex) const;
 
     // Whether the last prepared layout had more than one input channel.
@@ -54,6 +83,10 @@ public:
     [[nodiscard]] const corvalune::ReverbEngine& getSecondEngine() const noexcept { return secondEngine; }
 
 private:
+    // Refreshes the open editor's preset label, on the message thread.
+    void handleAsyncUpdate() override;
+
+    bool restoreState (const void* data, int sizeInBytes);
     void pushAllParametersToEngines();
     void renderPiece (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
 

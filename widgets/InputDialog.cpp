@@ -17,6 +17,14 @@ void InputDialog::paint (juce::Graphics& g)
     g.setFont (Resources::lightFont (24.0f));
     g.drawFittedText (juce::String::fromUTF8 (title.c_str()), 10, 10, getWidth() - 20, 50,
                       juce::Justification::centredTop, 3);
+
+    if (message.empty())
+        return;
+
+    g.setColour (Palette::charcoal);
+    g.setFont (Resources::regularFont (16.0f));
+    g.drawFittedText (juce::String::fromUTF8 (message.c_str()), 25, 103, getWidth() - 50, 45,
+                      juce::Justification::centredTop, 2, 1.0f);
 }
 
 void InputDialog::resized()
@@ -38,6 +46,7 @@ void InputDialog::resized()
 void InputDialog::show (std::string newTitle, std::vector<std::string> buttonNames, Callback newCallback)
 {
     title = std::move (newTitle);
+    message.clear();
     callback = std::move (newCallback);
 
     buttons.clear();

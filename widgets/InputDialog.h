@@ -26,6 +26,7 @@ public:
     void show (std::string newTitle, std::vector<std::string> buttonNames, Callback newCallback);
 
     std::string title;
+    std::string message; // a line under the text field, e.g. why a text was refused; show() empties it
     Callback callback;
     juce::TextEditor textEditor { {}, 0 };
     std::vector<std::unique_ptr<juce::TextButton>> buttons;
