@@ -134,16 +134,16 @@ TEST_F (EditorTest, ReadOutIgnoresTheOrderOfEnterAndExitAndComponentsWithoutAPar
     auto& diffuse = *editor->getChildComponent (firstKnobChild + corvalune::diffuseIndex);
     const auto diffuseText = readOutFor (corvalune::diffuseIndex, processor->getNormalisedValue (corvalune::diffuseIndex));
 
-    editor->mouseEnter (mouseEventFrom (decay));
-    editor->mouseEnter (mouseEventFrom (diffuse));
-    editor->mouseExit (mouseEventFrom (decay));
+    editor->mouseEnter (mouseEventFor (decay));
+    editor->mouseEnter (mouseEventFor (diffuse));
+    editor->mouseExit (mouseEventFor (decay));
     editor->timerCallback();
     EXPECT_EQ (valueLabel().getText(), diffuseText) << "the neighbour's enter came before the exit";
 
     for (auto* other : std::initializer_list<juce::Component*> { &presetLabel(), editor->getChildComponent (previousChild), editor.get() })
     {
-        editor->mouseEnter (mouseEventFrom (*other));
-        editor->mouseExit (mouseEventFrom (*other));
+        editor->mouseEnter (mouseEventFor (*other));
+        editor->mouseExit (mouseEventFor (*other));
         editor->timerCallback();
         EXPECT_EQ (valueLabel().getText(), diffuseText);
     }

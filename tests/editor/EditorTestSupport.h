@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../plugin/UserFolderTestSupport.h"
+#include "../widgets/WidgetTestSupport.h"
 #include "editor/ScaleMenu.h"
 #include "editor/TidewellAudioProcessorEditor.h"
 #include "plugin/PresetLibrary.h"
@@ -65,36 +67,7 @@ inline void ignoreXErrors()
 
 // A fresh user application-data folder for one test: settings and presets
 // live there while the test runs.
-class ScratchUserFolder
-{
-public:
-    ScratchUserFolder()
-    {
-        root.createDirectory();
-        corvalune::setApplicationDataFolder (root);
-    }
-
-    ~ScratchUserFolder()
-    {
-        corvalune::setApplicationDataFolder (previous);
-        root.deleteRecursively();
-    }
-
-    // Every path under the root with its size, to show that nothing changed.
-    juce::StringArray snapshot() const
-    {
-        juce::StringArray entries;
-
-        for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFilesAndDirectories))
-            entries.add (entry.getFile().getRelativePathFrom (root) + " " + juce::String (entry.getFileSize()));
-
-        entries.sort (false);
-        return entries;
-    }
-
-    const juce::File previous = corvalune::getApplicationDataFolder();
-    const juce::File root = juce::File::createTempFile ("corvalune-editor");
-};
+using testsupport::ScratchUserFolder;
 
 // The primary display's work area as the editor sees it, for one scope;
 // nothing means no display.
@@ -244,25 +217,6 @@ private:
 
 // A mouse event as a listener of `component` receives it: for sending enter
 // and exit in an order the display would not.
-inline juce::MouseEvent mouseEventFrom (juce::Component& component)
-{
-    const auto centre = component.getLocalBounds().getCentre().toFloat();
-    const auto now = juce::Time::getCurrentTime();
+using widgettest::mouseEventFor;
 
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             centre,
-             {},
-             juce::MouseInputSource::defaultPressure,
-             juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation,
-             juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY,
-             &component,
-             &component,
-             now,
-             centre,
-             now,
-             1,
-             false };
-}
 } // namespace editortest
