@@ -46,12 +46,15 @@ target_compile_definitions(corvalune_host_tests PRIVATE
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
     CORVALUNE_VST3_BUNDLE="${CMAKE_BINARY_DIR}/Corvalune_artefacts/$<CONFIG>/VST3/Corvalune.vst3"
-    CORVALUNE_LV2_BUNDLE="${CMAKE_BINARY_DIR}/Corvalune_artefacts/$<CONFIG>/LV2/Corvalune.lv2")
+    CORVALUNE_LV2_BUNDLE="${CMAKE_BINARY_DIR}/Corvalune_artefacts/$<CONFIG>/LV2/Corvalune.lv2"
+    CORVALUNE_RENDER_TOOL="$<TARGET_FILE:corvalune-render>")
 target_link_libraries(corvalune_host_tests PRIVATE
     juce::juce_audio_processors
+    juce::juce_audio_formats
+    PkgConfig::AUDIO_CODECS
     juce::juce_recommended_config_flags
     GTest::gtest)
-add_dependencies(corvalune_host_tests Corvalune_VST3 Corvalune_LV2)
+add_dependencies(corvalune_host_tests Corvalune_VST3 Corvalune_LV2 corvalune-render)
 gtest_discover_tests(corvalune_host_tests DISCOVERY_TIMEOUT 120)
 
 # The LV2 bundle in jalv, the LV2 reference host, on a dummy JACK server.

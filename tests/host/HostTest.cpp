@@ -1,6 +1,7 @@
 // Loads the built plug-in bundles through JUCE's own plug-in hosting, the way
 // a host does, and checks what a host sees.
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
@@ -366,6 +367,115 @@ TEST_P (HostedPlugin, ManyLifetimesAndTwoInstancesAtOnce)
         instance->processBlock (a, midi);
         second->processBlock (b, midi);
         ASSERT_TRUE (sameAudio (a, b)) << "block " << block;
+    }
+}
+
+TEST_P (HostedPlugin, EditorOpensAndClosesTwentyTimesWhileAudioRuns)
+{
+    instance->prepareToPlay (48000.0, 512);
+    std::atomic<bool> running { true };
+    std::thread audio ([&]
+    {
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> buffer (2, 512);
+        for (int block = 0; running; ++block)
+        {
+            fillNoise (buffer, block);
+            instance->processBlock (buffer, midi);
+        }
+    });
+
+    for (int round = 0; round < 20; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr) << "round " << round;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        instance->editorBeingDeleted (editor.get());
+    }
+
+    running = false;
+    audio.join();
+}
+
+// The LV2 build, hosted in process, renders exactly what the render tool
+// renders through the plug-in's own processor for the same settings.
+TEST (HostedLv2, OutputEqualsTheRenderTool)
+{
+    const juce::TemporaryFile folderHolder;
+    const auto folder = folderHolder.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto inputFile = folder.getChildFile ("in.wav");
+    const auto outputFile = folder.getChildFile ("out.wav");
+
+    constexpr int length = 48000;
+    juce::AudioBuffer<float> input (2, length);
+    fillNoise (input, 5);
+    for (int c = 0; c < 2; ++c)
+        input.clear (c, length / 4, length - length / 4);
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (inputFile.createOutputStream().release(), 48000.0, 2, 32, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (input, 0, length);
+    }
+
+    std::pair<const char*, float> settings[] = { { "Dry", 0.9f }, { "Wet", 0.8f }, { "Decay", 0.6f }, { "Diffuse", 0.4f },
+                                                 { "EarlySize", 0.5f }, { "LateSize", 0.7f }, { "HighCut", 0.8f }, { "Modulate", 0.4f },
+                                                 { "ModRate", 0.3f }, { "Lows", 0.8f }, { "Highs", 0.6f }, { "Stages", 0.7f } };
+
+    // The LV2 host hands values on snapped to the parameters' 0.0001 steps;
+    // both sides get the same snapped numbers.
+    const juce::NormalisableRange<float> range (0.0f, 1.0f, 0.0001f);
+    for (auto& setting : settings)
+        setting.second = range.snapToLegalValue (setting.second);
+
+    // The tool runs with an empty home, so that no installed preset applies.
+    juce::StringArray command { "env", "HOME=" + folder.getFullPathName(), CORVALUNE_RENDER_TOOL, "--block", "512", "--tail", "0" };
+    for (const auto& [id, value] : settings)
+        command.addArray ({ "--set", juce::String (id) + "=" + juce::String (value, 9) });
+    command.addArray ({ inputFile.getFullPathName(), outputFile.getFullPathName() });
+
+    juce::ChildProcess tool;
+    ASSERT_TRUE (tool.start (command));
+    const auto toolOutput = tool.readAllProcessOutput();
+    ASSERT_EQ (tool.getExitCode(), 0u) << toolOutput;
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (outputFile.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> expected (2, length);
+    reader->read (&expected, 0, length, 0, true, true);
+
+    juce::LV2PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    for (const auto& identifier : identifiersIn (format, CORVALUNE_LV2_BUNDLE))
+        format.findAllTypesForFile (found, identifier);
+    ASSERT_EQ (found.size(), 1);
+
+    juce::String error;
+    auto plugin = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    plugin->prepareToPlay (48000.0, 512);
+
+    const char* const names[] = { "Dry", "Wet", "Decay", "Diffuse", "Early Size", "Late Size", "High Cut", "Modulate",
+                                  "Mod Rate", "Lows", "Highs", "Stages" };
+    for (size_t i = 0; i < std::size (names); ++i)
+        for (auto* parameter : plugin->getParameters())
+            if (parameter->getName (64) == names[i])
+                parameter->setValueNotifyingHost (settings[i].second);
+
+    juce::MidiBuffer midi;
+    for (int start = 0; start < length; start += 512)
+    {
+        const int n = std::min (512, length - start);
+        juce::AudioBuffer<float> block (2, n);
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, input, c, start, n);
+        plugin->processBlock (block, midi);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (block.getSample (c, i), expected.getSample (c, start + i)) << "channel " << c << ", sample " << start + i;
     }
 }
 
