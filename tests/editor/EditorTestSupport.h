@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../DisplaySupport.h"
 #include "../plugin/UserFolderTestSupport.h"
 #include "../widgets/WidgetTestSupport.h"
 #include "editor/ScaleMenu.h"
@@ -41,33 +42,11 @@ inline bool closeMenus()
     return wasOpen;
 }
 
-// Outside a standalone app the framework leaves X errors to Xlib, which ends
-// the process on the first one; on a bare X server (Xvfb without a window
-// manager) opening a window names atoms that do not exist yet. Standalone
-// apps ignore such errors, and so do the tests.
-inline void ignoreXErrors()
-{
-    static const bool installed = []
-    {
-        auto* library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
-        if (library == nullptr)
-            return false;
-
-        using Handler = int (*) (void*, void*);
-        auto setErrorHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (library, "XSetErrorHandler"));
-        if (setErrorHandler == nullptr)
-            return false;
-
-        setErrorHandler ([] (void*, void*) { return 0; });
-        return true;
-    }();
-
-    EXPECT_TRUE (installed) << "no libX11";
-}
 
 // A fresh user application-data folder for one test: settings and presets
 // live there while the test runs.
 using testsupport::ScratchUserFolder;
+using testsupport::ignoreXErrors;
 
 // The primary display's work area as the editor sees it, for one scope;
 // nothing means no display.

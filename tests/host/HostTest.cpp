@@ -5,6 +5,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
+#include "../DisplaySupport.h"
+
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -372,6 +374,7 @@ TEST_P (HostedPlugin, ManyLifetimesAndTwoInstancesAtOnce)
 
 TEST_P (HostedPlugin, EditorOpensAndClosesTwentyTimesWhileAudioRuns)
 {
+    testsupport::ignoreXErrors();
     instance->prepareToPlay (48000.0, 512);
     std::atomic<bool> running { true };
     std::thread audio ([&]
