@@ -118,25 +118,31 @@ int32_t GrainPitchShifter::renderGrain (Grain& grain, float* output, int32_t fro
     const auto start = (float) grain.start;
     const auto length = (float) grain.length;
     const auto end = (float) (grain.start + grain.length);
-    int32_t rendered = 0;
+    float position = grain.position;
+    int32_t i = from;
 
-    for (int32_t i = from; i < to && grain.active; ++i)
+    for (; i < to && grain.active; ++i)
     {
-        const float w = windowAt ((grain.position - start) / length);
+        const float w = windowAt ((position - start) / length);
 
-        const float lo = std::floor (grain.position);
-        const float hi = std::ceil (grain.position);
-        const float f = grain.position - lo;
-        const float s = buffer[slotOf ((int32_t) hi)] * f + buffer[slotOf ((int32_t) lo)] * (1.0f - f);
+        // floor and ceil by truncation, exact for every position a grain can
+        // reach; the upper tap is the next slot unless the position is whole.
+        auto lo = (int32_t) position;
+        if ((float) lo > position)
+            --lo;
+        const float f = position - (float) lo;
+        const int32_t loSlot = slotOf (lo);
+        const int32_t hiSlot = f == 0.0f ? loSlot : (loSlot + 1 == bufferLength ? 0 : loSlot + 1);
+        const float s = buffer[hiSlot] * f + buffer[loSlot] * (1.0f - f);
 
         output[i] += s * w;
 
-        grain.position += grain.step;
-        grain.active = grain.position < end;
-        ++rendered;
+        position += grain.step;
+        grain.active = position < end;
     }
 
-    return rendered;
+    grain.position = position;
+    return i - from;
 }
 
 void GrainPitchShifter::restartGrain (Grain& grain, int32_t offset) noexcept
