@@ -93,12 +93,16 @@ void ModulatedDelayLine::processRun (const float* __restrict input, float* __res
 #if defined(__SSE2__)
     const __m128d nearGain = _mm_set1_pd (weightNear), farGain = _mm_set1_pd (weightFar);
 
+    // Two floats at a time through unaligned 64-bit loads and stores.
+    const auto loadPair = [] (const float* source)
+    {
+        return _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (source))));
+    };
+
     for (; k + 2 <= run; k += 2)
     {
-        const __m128d nearTap = _mm_cvtps_pd (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (near + k))));
-        const __m128d farTap = _mm_cvtps_pd (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (far + k))));
-        const __m128d sum = _mm_add_pd (_mm_mul_pd (nearTap, nearGain), _mm_mul_pd (farTap, farGain));
-        _mm_store_sd (reinterpret_cast<double*> (out + k), _mm_castps_pd (_mm_cvtpd_ps (sum)));
+        const __m128d sum = _mm_add_pd (_mm_mul_pd (loadPair (near + k), nearGain), _mm_mul_pd (loadPair (far + k), farGain));
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (out + k), _mm_castps_si128 (_mm_cvtpd_ps (sum)));
     }
 #endif
     for (; k < run; ++k)
