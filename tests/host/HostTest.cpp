@@ -8,6 +8,7 @@
 #include "../DisplaySupport.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cmath>
 #include <thread>
 
@@ -488,7 +489,15 @@ INSTANTIATE_TEST_SUITE_P (Bundles, HostedPlugin,
 
 int main (int argc, char** argv)
 {
+    // The hosted plug-ins read the user's settings and presets from the home
+    // folder; they get an empty one, as on a machine with nothing installed.
+    char home[] = "/tmp/corvalune-host-home-XXXXXX";
+    if (mkdtemp (home) == nullptr || setenv ("HOME", home, 1) != 0)
+        return 1;
+
     juce::ScopedJuceInitialiser_GUI juce;
     testing::InitGoogleTest (&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    juce::File (home).deleteRecursively();
+    return result;
 }
