@@ -1,5 +1,7 @@
 #include "engine/GrainPitchShifter.h"
 
+#include "EngineTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,15 +28,7 @@ namespace
         return grains;
     }
 
-    std::vector<float> noise (size_t n, uint32_t seed)
-    {
-        std::mt19937 generator (seed);
-        std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
-        std::vector<float> samples (n);
-        for (auto& s : samples)
-            s = uniform (generator);
-        return samples;
-    }
+    using enginetest::noise;
 
     int32_t slotOf (int32_t index)
     {
