@@ -2,7 +2,7 @@ find_package(JUCE CONFIG REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(AUDIO_CODECS REQUIRED IMPORTED_TARGET flac ogg vorbis vorbisenc vorbisfile)
 
-set(CORVALUNE_WEBSITE "https://larkspire-sound.example" CACHE STRING "The maker's web page")
+set(CORVALUNE_WEBSITE "https://larkspire.example" CACHE STRING "The maker's web page")
 set(CORVALUNE_LV2_URI "${CORVALUNE_WEBSITE}/plugins/corvalune")
 
 juce_add_plugin(Corvalune

@@ -120,7 +120,7 @@ void GallerySheet::addButtons()
     for (int i = 0; i < 2; ++i)
     {
         auto& link = add<LabelButton> ({ 830, 375 + 60 * i, 230, 34 }, i == 0 ? "link" : "link, hovered");
-        link.setButtonText ("larkspire-sound.example");
+        link.setButtonText ("larkspire.example");
         link.setColour (juce::Label::textColourId, juce::Colours::white);
         link.hovered = i == 1;
     }
