@@ -1,5 +1,7 @@
 #include "ModulatedAllpass.h"
 
+#include "DelayLimits.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -51,7 +53,7 @@ namespace
     const float* __restrict near = memory + wrapped (writeIndex - readOffset);
     const float* __restrict far = memory + wrapped (writeIndex - readOffsetNext);
     const float g = coefficient;
-    const float wFar = interpolate ? weightFar : 0.0f;
+    const float wFar = weightFar;
     const float wNear = weightNear;
     int32_t k = 0;
 
@@ -155,7 +157,7 @@ void ModulatedAllpass::updateModulation() noexcept
 
     if (baseDelay != checkedBaseDelay || depth != checkedDepth)
     {
-        constrainSettings();
+        constrainDelay (baseDelay, depth, maxDelay);
         checkedBaseDelay = baseDelay;
         checkedDepth = depth;
     }
@@ -175,28 +177,6 @@ void ModulatedAllpass::updateModulation() noexcept
     updateCounter = 0;
 }
 
-// Keeps baseDelay +- depth inside 1 .. maxDelay. The clamp of a depth that
-// reaches the base delay is part of the sound at very low sample rates; the
-// other guards only matter for settings outside what the engine produces.
-void ModulatedAllpass::constrainSettings() noexcept
-{
-    baseDelay = std::clamp (baseDelay, 1, maxDelay);
-
-    if (depth >= (float) baseDelay)
-        depth = (float) (baseDelay - 1);
-
-    const auto headroom = (float) (maxDelay - baseDelay);
-
-    if (depth > headroom)
-        depth = headroom;
-
-    // A negative depth swings the other way round: mirror both limits.
-    if (-depth >= (float) baseDelay)
-        depth = -(float) (baseDelay - 1);
-
-    if (-depth > headroom)
-        depth = -headroom;
-}
 void ModulatedAllpass::process (const float* input, int32_t numSamples) noexcept
 {
     const int32_t n = std::min (numSamples, maxChunkSize);

@@ -36,7 +36,6 @@ private:
     [[nodiscard]] int32_t longestContiguousRun (int32_t remaining) const noexcept;
     void processRun (const float* __restrict input, float* __restrict out, int32_t run) noexcept;
     void processSamples (const float* input, float* out, int32_t run) noexcept;
-    void constrainSettings() noexcept;
 
     float memory[memoryLength] {};
     float output[maxChunkSize] {};

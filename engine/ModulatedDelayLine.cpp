@@ -1,5 +1,7 @@
 #include "ModulatedDelayLine.h"
 
+#include "DelayLimits.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -143,7 +145,7 @@ void ModulatedDelayLine::updateModulation() noexcept
 
     const auto s = (double) std::sin ((float) (2.0 * lfoPhase * pi));
 
-    constrainSettings();
+    constrainDelay (baseDelay, depth, maxDelay);
 
     double position = depth * s + (double) baseDelay;
 
@@ -160,26 +162,4 @@ void ModulatedDelayLine::updateModulation() noexcept
     readIndexFar = wrapBelowZero (readIndex - 1);
 }
 
-// Keeps baseDelay +- depth inside 1 .. maxDelay. The clamp of a depth that
-// reaches the base delay is part of the sound at very low sample rates; the
-// other guards only matter for settings outside what the engine produces.
-void ModulatedDelayLine::constrainSettings() noexcept
-{
-    baseDelay = std::clamp (baseDelay, 1, maxDelay);
-
-    if (depth >= (double) baseDelay)
-        depth = (double) (baseDelay - 1);
-
-    const auto headroom = (double) (maxDelay - baseDelay);
-
-    if (depth > headroom)
-        depth = headroom;
-
-    // A negative depth swings the other way round: mirror both limits.
-    if (-depth >= (double) baseDelay)
-        depth = -(double) (baseDelay - 1);
-
-    if (-depth > headroom)
-        depth = -headroom;
-}
 } // namespace corvalune

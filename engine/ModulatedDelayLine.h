@@ -31,7 +31,6 @@ private:
     [[nodiscard]] bool canRunContiguously (int32_t run) const noexcept;
     void processRun (const float* __restrict input, float* __restrict out, int32_t run) noexcept;
     void processSamples (const float* input, float* out, int32_t run) noexcept;
-    void constrainSettings() noexcept;
 
     float memory[memoryLength] {};
     float output[maxChunkSize] {};

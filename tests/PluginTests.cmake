@@ -8,33 +8,26 @@ target_compile_definitions(corvalune_plugin_tests PRIVATE
 add_dependencies(corvalune_plugin_tests corvalune-render)
 gtest_discover_tests(corvalune_plugin_tests DISCOVERY_TIMEOUT 120)
 
-# Widget and editor tests: paint into images with the software renderer, or
+# A test program over the plug-in code with the shared main (JUCE set up, a
+# scratch user folder); extra arguments go to gtest_discover_tests.
+function(corvalune_add_plugin_test_program target sources)
+    add_executable(${target} ${sources} ${CMAKE_CURRENT_SOURCE_DIR}/plugin/TestMain.cpp)
+    corvalune_use_shared_code(${target})
+    target_link_libraries(${target} PRIVATE GTest::gtest ${CMAKE_DL_LIBS})
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 ${ARGN})
+endfunction()
+
+# Widget tests paint into images with the software renderer; editor tests
 # drive components under a display (the test script starts Xvfb).
 file(GLOB widget_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/widgets/*.cpp)
-if(widget_test_sources)
-    add_executable(corvalune_widget_tests ${widget_test_sources} ${CMAKE_CURRENT_SOURCE_DIR}/plugin/TestMain.cpp)
-    corvalune_use_shared_code(corvalune_widget_tests)
-    target_link_libraries(corvalune_widget_tests PRIVATE GTest::gtest)
-    gtest_discover_tests(corvalune_widget_tests DISCOVERY_TIMEOUT 120)
-endif()
+corvalune_add_plugin_test_program(corvalune_widget_tests "${widget_test_sources}")
+
+file(GLOB editor_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/editor/*.cpp)
+corvalune_add_plugin_test_program(corvalune_editor_tests "${editor_test_sources}" PROPERTIES RUN_SERIAL TRUE)
 
 # Real-time safety: a counting allocator and mutex around processBlock.
-add_executable(corvalune_realtime_tests
-    ${CMAKE_CURRENT_SOURCE_DIR}/realtime/AudioThreadGuard.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/realtime/RealtimeSafetyTest.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/plugin/TestMain.cpp)
-corvalune_use_shared_code(corvalune_realtime_tests)
-target_link_libraries(corvalune_realtime_tests PRIVATE GTest::gtest ${CMAKE_DL_LIBS})
-gtest_discover_tests(corvalune_realtime_tests DISCOVERY_TIMEOUT 120)
-
-# Editor tests: real components under a display (the test script starts Xvfb).
-file(GLOB editor_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/editor/*.cpp)
-if(editor_test_sources)
-    add_executable(corvalune_editor_tests ${editor_test_sources} ${CMAKE_CURRENT_SOURCE_DIR}/plugin/TestMain.cpp)
-    corvalune_use_shared_code(corvalune_editor_tests)
-    target_link_libraries(corvalune_editor_tests PRIVATE GTest::gtest)
-    gtest_discover_tests(corvalune_editor_tests DISCOVERY_TIMEOUT 120 PROPERTIES RUN_SERIAL TRUE)
-endif()
+corvalune_add_plugin_test_program(corvalune_realtime_tests
+    "${CMAKE_CURRENT_SOURCE_DIR}/realtime/AudioThreadGuard.cpp;${CMAKE_CURRENT_SOURCE_DIR}/realtime/RealtimeSafetyTest.cpp")
 
 # Host-side checks: the built bundles loaded through JUCE's plug-in hosting.
 juce_add_console_app(corvalune_host_tests PRODUCT_NAME "corvalune_host_tests")
