@@ -114,6 +114,40 @@ void BiquadFilter::process (float* block, int32_t numSamples) noexcept
     y2 = out2;
 }
 
+void BiquadFilter::processInSeries (BiquadFilter& first, BiquadFilter& second, float* block, int32_t numSamples) noexcept
+{
+    const float p0 = first.b0, p1 = first.b1, p2 = first.b2, e1 = first.a1, e2 = first.a2;
+    const float q0 = second.b0, q1 = second.b1, q2 = second.b2, f1 = second.a1, f2 = second.a2;
+    float u1 = first.x1, u2 = first.x2, v1 = first.y1, v2 = first.y2;
+    float s1 = second.x1, s2 = second.x2, t1 = second.y1, t2 = second.y2;
+
+    for (int32_t i = 0; i < numSamples; ++i)
+    {
+        const float x = block[i];
+        const float m = u1 * p1 + x * p0 + u2 * p2 - v1 * e1 - v2 * e2;
+        const float y = s1 * q1 + m * q0 + s2 * q2 - t1 * f1 - t2 * f2;
+
+        u2 = u1;
+        u1 = x;
+        v2 = v1;
+        v1 = m;
+        s2 = s1;
+        s1 = m;
+        t2 = t1;
+        t1 = y;
+        block[i] = y;
+    }
+
+    first.x1 = u1;
+    first.x2 = u2;
+    first.y1 = v1;
+    first.y2 = v2;
+    second.x1 = s1;
+    second.x2 = s2;
+    second.y1 = t1;
+    second.y2 = t2;
+}
+
 void BiquadFilter::clear() noexcept
 {
     x1 = x2 = y1 = y2 = 0.0f;

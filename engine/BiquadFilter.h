@@ -23,6 +23,11 @@ public:
     void setGainDb (float newGainDb) noexcept;
     void computeCoefficients() noexcept;
     void process (float* block, int32_t numSamples) noexcept;
+
+    // first then second over the block, to the bit as two process() calls, but
+    // in one loop: each section's feedback waits on its own last output, so
+    // the two recursions overlap instead of running one after the other.
+    static void processInSeries (BiquadFilter& first, BiquadFilter& second, float* block, int32_t numSamples) noexcept;
     void clear() noexcept;
 
     [[nodiscard]] float getGainDb() const noexcept { return gainDb; }

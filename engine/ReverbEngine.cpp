@@ -232,16 +232,16 @@ void ReverbEngine::processChunk (const float* inL, const float* inR, float* left
     freezeAmount = (float) ((freeze ? 1.0 : 0.0) * 0.05 + (double) freezeAmount * 0.95);
     const float loopGain = (1.0f - freezeAmount) * feedbackGain + freezeAmount;
 
-    float input[maxChunkSize] {};
+    float input[maxChunkSize];
+    zeroBlock (input, n);
     renderInput (inL, inR, input, n, route);
-    highCutFilter.process (input, n);
-    lowCutFilter.process (input, n);
+    BiquadFilter::processInSeries (highCutFilter, lowCutFilter, input, n);
 
     diffusers[0].process (input, n);
     for (int32_t k = 1; k < 12; ++k)
         diffusers[k].process (diffusers[k - 1].getOutput(), n);
 
-    float diffused[maxChunkSize] {};
+    float diffused[maxChunkSize];
     copyBlock (diffused, diffusers[stages - 1].getOutput(), n);
     applyShimmer (diffused, n);
 
@@ -286,8 +286,8 @@ void ReverbEngine::applyShimmer (float* diffused, int32_t n) noexcept
     const int32_t voices = (upOn ? 1 : 0) + (downOn ? 1 : 0) + (dryKept ? 1 : 0);
     const auto voiceGain = (float) (1.0 / (double) std::sqrt ((float) voices));
 
-    float up[maxChunkSize] {};
-    float down[maxChunkSize] {};
+    float up[maxChunkSize];
+    float down[maxChunkSize];
 
     if (upOn)
         upShifter.process (diffused, up, n);
@@ -317,8 +317,7 @@ void ReverbEngine::renderTank (const float* diffused, float loopGain, int32_t n)
         if (i == 0)
         {
             saturateBlock (saturationMode, work, n);
-            lowShelf.process (work, n);
-            highShelf.process (work, n);
+            BiquadFilter::processInSeries (lowShelf, highShelf, work, n);
         }
 
         tankAllpasses[2 * i].process (work, n);
