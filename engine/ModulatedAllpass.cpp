@@ -45,48 +45,26 @@ namespace
            && wrapped (writeIndex - readOffsetNext) + run <= memoryLength;
 }
 
-// A run whose taps only reach samples written before it: every sample's
-// arithmetic is the scalar one, four samples at a time.
-[[gnu::always_inline]] inline void ModulatedAllpass::processRun (const float* __restrict input, float* __restrict out, int32_t run) noexcept
+namespace
 {
-    float* __restrict write = memory + writeIndex;
-    const float* __restrict near = memory + wrapped (writeIndex - readOffset);
-    const float* __restrict far = memory + wrapped (writeIndex - readOffsetNext);
-    const float g = coefficient;
-    const float wFar = weightFar;
-    const float wNear = weightNear;
+// A run whose taps only reach samples written before it: every sample's
+// arithmetic is the scalar one, four samples at a time. Without interpolation
+// the delayed sample is the near tap as it is.
+template <bool interpolated>
+[[gnu::always_inline]] inline void allpassRun (const float* __restrict input, float* __restrict out, float* __restrict write,
+                                               const float* __restrict near, const float* __restrict far,
+                                               float g, float wNear, float wFar, int32_t run) noexcept
+{
     int32_t k = 0;
 
-    if (interpolate)
-    {
 #if defined(__SSE2__)
-        const __m128 gain = _mm_set1_ps (g), farGain = _mm_set1_ps (wFar), nearGain = _mm_set1_ps (wNear);
-
-        for (; k + 4 <= run; k += 4)
-        {
-            const __m128 delayed = _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (far + k), farGain), _mm_mul_ps (_mm_loadu_ps (near + k), nearGain));
-            const __m128 v = _mm_add_ps (_mm_mul_ps (delayed, gain), _mm_loadu_ps (input + k));
-            _mm_storeu_ps (write + k, v);
-            _mm_storeu_ps (out + k, _mm_sub_ps (delayed, _mm_mul_ps (v, gain)));
-        }
-#endif
-        for (; k < run; ++k)
-        {
-            const float delayed = far[k] * wFar + near[k] * wNear;
-            const float v = delayed * g + input[k];
-            write[k] = v;
-            out[k] = delayed - v * g;
-        }
-
-        return;
-    }
-
-#if defined(__SSE2__)
-    const __m128 gain = _mm_set1_ps (g);
+    const __m128 gain = _mm_set1_ps (g), farGain = _mm_set1_ps (wFar), nearGain = _mm_set1_ps (wNear);
 
     for (; k + 4 <= run; k += 4)
     {
-        const __m128 delayed = _mm_loadu_ps (near + k);
+        const __m128 delayed = interpolated
+                                   ? _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (far + k), farGain), _mm_mul_ps (_mm_loadu_ps (near + k), nearGain))
+                                   : _mm_loadu_ps (near + k);
         const __m128 v = _mm_add_ps (_mm_mul_ps (delayed, gain), _mm_loadu_ps (input + k));
         _mm_storeu_ps (write + k, v);
         _mm_storeu_ps (out + k, _mm_sub_ps (delayed, _mm_mul_ps (v, gain)));
@@ -94,11 +72,24 @@ namespace
 #endif
     for (; k < run; ++k)
     {
-        const float delayed = near[k];
+        const float delayed = interpolated ? far[k] * wFar + near[k] * wNear : near[k];
         const float v = delayed * g + input[k];
         write[k] = v;
         out[k] = delayed - v * g;
     }
+}
+} // namespace
+
+[[gnu::always_inline]] inline void ModulatedAllpass::processRun (const float* input, float* out, int32_t run) noexcept
+{
+    float* write = memory + writeIndex;
+    const float* near = memory + wrapped (writeIndex - readOffset);
+    const float* far = memory + wrapped (writeIndex - readOffsetNext);
+
+    if (interpolate)
+        allpassRun<true> (input, out, write, near, far, coefficient, weightNear, weightFar, run);
+    else
+        allpassRun<false> (input, out, write, near, far, coefficient, 1.0f, 0.0f, run);
 }
 
 // Read before write: the delay memory never sees the current sample.
@@ -181,10 +172,18 @@ void ModulatedAllpass::process (const float* input, int32_t numSamples) noexcept
 {
     const int32_t n = std::min (numSamples, maxChunkSize);
 
-    // The delay is held between modulation updates, so the samples up to the
-    // next update form a run. An element whose update would change nothing
-    // (no modulation, settings as last applied) runs on across update points,
-    // as far as its taps only read samples written before the run.
+    if (rate == 0.0f)
+        processHeld (input, n);
+    else
+        processModulated (input, n);
+}
+
+// The delay is held between modulation updates, so the samples up to the next
+// update form a run. An element whose update would change nothing (no
+// modulation, settings as last applied) runs on across update points, as far
+// as its taps only read samples written before the run.
+void ModulatedAllpass::processHeld (const float* input, int32_t n) noexcept
+{
     for (int32_t i = 0; i < n;)
     {
         const bool stationary = isStationary();
@@ -202,19 +201,104 @@ void ModulatedAllpass::process (const float* input, int32_t numSamples) noexcept
         if (stationary)
             run = std::max (run, longestContiguousRun (n - i));
 
-        if (canRunContiguously (run))
-            processRun (input + i, output + i, run);
-        else
-            processSamples (input + i, output + i, run);
-
-        writeIndex += run;
-        if (writeIndex >= memoryLength)
-            writeIndex -= memoryLength;
+        renderRun (input + i, output + i, run);
 
         // Samples since the last update point, as if every update had run.
         updateCounter = (updateCounter + (uint32_t) run - 1u) % (uint32_t) modulationInterval + 1u;
         i += run;
     }
+}
+
+// A modulated element updates at every update point. All of the chunk's
+// updates are worked out first: they depend only on the modulation, so the
+// sines are computed back to back instead of each holding up its run.
+void ModulatedAllpass::processModulated (const float* input, int32_t n) noexcept
+{
+    Tap taps[maxRunsPerChunk];
+    const int32_t firstRun = std::min (n, modulationInterval - std::min ((int32_t) updateCounter, modulationInterval));
+    int32_t count = 0;
+
+    if (firstRun > 0)
+        taps[count++] = currentTap();
+
+    for (int32_t i = firstRun; i < n; i += modulationInterval)
+    {
+        updateModulation();
+        taps[count++] = currentTap();
+    }
+
+    updateCounter = n > firstRun ? (uint32_t) ((n - firstRun - 1) % modulationInterval + 1)
+                                 : updateCounter + (uint32_t) n;
+
+    int32_t longest = 0, shortest = maxDelay;
+    for (int32_t j = 0; j < count; ++j)
+    {
+        longest = std::max (longest, taps[j].offset);
+        shortest = std::min (shortest, taps[j].offset);
+    }
+
+    // Usually nothing in the chunk reaches the end of the memory and every
+    // tap lies at least one run back: then each run is one plain loop.
+    if (writeIndex + n <= memoryLength && writeIndex - longest - 1 >= 0 && shortest >= modulationInterval)
+    {
+        renderClearRuns (input, taps, firstRun, n);
+        writeIndex += n;
+        if (writeIndex == memoryLength)
+            writeIndex = 0;
+        return;
+    }
+
+    for (int32_t j = 0, i = 0; i < n; ++j)
+    {
+        adoptTap (taps[j]);
+        const int32_t run = std::min (n - i, j == 0 && firstRun > 0 ? firstRun : modulationInterval);
+        renderRun (input + i, output + i, run);
+        i += run;
+    }
+}
+
+void ModulatedAllpass::renderClearRuns (const float* input, const Tap* taps, int32_t firstRun, int32_t n) noexcept
+{
+    float* const write = memory + writeIndex;
+
+    for (int32_t j = 0, i = 0; i < n; ++j)
+    {
+        const int32_t run = std::min (n - i, j == 0 && firstRun > 0 ? firstRun : modulationInterval);
+        const float* near = write + i - taps[j].offset;
+
+        if (interpolate)
+            allpassRun<true> (input + i, output + i, write + i, near, near - 1, coefficient, taps[j].weightNear, taps[j].weightFar, run);
+        else
+            allpassRun<false> (input + i, output + i, write + i, near, near - 1, coefficient, 1.0f, 0.0f, run);
+
+        i += run;
+    }
+}
+
+// Renders one run at the current delay and moves the write position on.
+void ModulatedAllpass::renderRun (const float* input, float* out, int32_t run) noexcept
+{
+    if (canRunContiguously (run))
+        processRun (input, out, run);
+    else
+        processSamples (input, out, run);
+
+    writeIndex += run;
+    if (writeIndex >= memoryLength)
+        writeIndex -= memoryLength;
+}
+
+ModulatedAllpass::Tap ModulatedAllpass::currentTap() const noexcept
+{
+    return { readOffset, weightNear, weightFar };
+}
+
+void ModulatedAllpass::adoptTap (const Tap& tap) noexcept
+{
+    readOffset = tap.offset;
+    readOffsetNext = tap.offset + 1;
+    weightNear = tap.weightNear;
+    weightFar = tap.weightFar;
 }
 
 // The next update would leave the delay exactly as it is.

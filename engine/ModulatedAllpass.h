@@ -30,11 +30,27 @@ public:
     [[nodiscard]] const float* getOutput() const noexcept { return output; }
 
 private:
+    // The delay of one run: whole samples back and the two taps' weights.
+    struct Tap
+    {
+        int32_t offset;
+        float weightNear;
+        float weightFar;
+    };
+
+    static constexpr int32_t maxRunsPerChunk = maxChunkSize / modulationInterval + 1;
+
     void updateModulation() noexcept;
+    void processHeld (const float* input, int32_t n) noexcept;
+    void processModulated (const float* input, int32_t n) noexcept;
+    void renderClearRuns (const float* input, const Tap* taps, int32_t firstRun, int32_t n) noexcept;
+    void renderRun (const float* input, float* out, int32_t run) noexcept;
+    [[nodiscard]] Tap currentTap() const noexcept;
+    void adoptTap (const Tap& tap) noexcept;
     [[nodiscard]] bool canRunContiguously (int32_t run) const noexcept;
     [[nodiscard]] bool isStationary() const noexcept;
     [[nodiscard]] int32_t longestContiguousRun (int32_t remaining) const noexcept;
-    void processRun (const float* __restrict input, float* __restrict out, int32_t run) noexcept;
+    void processRun (const float* input, float* out, int32_t run) noexcept;
     void processSamples (const float* input, float* out, int32_t run) noexcept;
 
     float memory[memoryLength] {};

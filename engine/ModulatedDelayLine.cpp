@@ -42,79 +42,100 @@ ModulatedDelayLine::ModulatedDelayLine() noexcept
     updateModulation();
 }
 
+// The delay is held between modulation updates. All of the chunk's updates
+// are worked out first: they depend only on the modulation, so the sines are
+// computed back to back instead of each holding up the samples after it.
 void ModulatedDelayLine::process (const float* input, int32_t numSamples) noexcept
 {
     const int32_t n = std::min (numSamples, maxChunkSize);
+    const auto phase = (int32_t) (sampleCounter % modulationInterval);
+    const int32_t firstRun = std::min (n, phase == 0 ? 0 : modulationInterval - phase);
 
-    // Runs between modulation updates; a run whose taps stay clear of the
-    // samples it writes, and of the memory's end, is one vectorisable loop.
-    for (int32_t i = 0; i < n;)
+    Tap taps[maxRunsPerChunk];
+    int32_t count = 0;
+
+    if (firstRun > 0)
+        taps[count++] = currentTap();
+
+    for (int32_t i = firstRun; i < n; i += modulationInterval)
     {
-        const auto phase = (int32_t) (sampleCounter % modulationInterval);
-        if (phase == 0)
-            updateModulation();
-
-        const int32_t run = std::min (n - i, modulationInterval - phase);
-
-        if (canRunContiguously (run))
-            processRun (input + i, output + i, run);
-        else
-            processSamples (input + i, output + i, run);
-
-        writeIndex = advanceBy (writeIndex, run);
-        readIndex = advanceBy (readIndex, run);
-        readIndexFar = advanceBy (readIndexFar, run);
-        sampleCounter += run;
-        i += run;
+        updateModulation();
+        taps[count++] = currentTap();
     }
-}
 
-// Neither tap reads a slot that the run writes (the run writes all its
-// samples before it reads), and no range crosses the memory's end.
-bool ModulatedDelayLine::canRunContiguously (int32_t run) const noexcept
-{
-    const auto clearOfWrites = [this, run] (int32_t tap)
+    int32_t longest = 0;
+    for (int32_t j = 0; j < count; ++j)
+        longest = std::max (longest, taps[j].offset);
+
+    // Usually neither the writes nor the taps reach the end of the memory:
+    // then the chunk is written in one go and each run read in one loop.
+    if (writeIndex + n <= memoryLength && writeIndex - longest - 1 >= 0)
     {
-        const int32_t distance = wrapBelowZero (writeIndex - tap);
-        return distance >= run && distance <= memoryLength - run && tap + run <= memoryLength;
-    };
+        renderClearChunk (input, taps, firstRun, n);
+    }
+    else
+    {
+        for (int32_t j = 0, i = 0; i < n; ++j)
+        {
+            const int32_t run = std::min (n - i, j == 0 && firstRun > 0 ? firstRun : modulationInterval);
+            delayWhole = taps[j].offset;
+            weightNear = taps[j].weightNear;
+            weightFar = taps[j].weightFar;
+            processSamples (input + i, output + i, run);
+            writeIndex = advanceBy (writeIndex, run);
+            i += run;
+        }
+    }
 
-    return writeIndex + run <= memoryLength && clearOfWrites (readIndex) && clearOfWrites (readIndexFar);
+    sampleCounter += n;
 }
 
-void ModulatedDelayLine::processRun (const float* __restrict input, float* __restrict out, int32_t run) noexcept
+// Every tap lies behind the sample being written and before the memory's
+// end, so writing the whole chunk first changes no read.
+void ModulatedDelayLine::renderClearChunk (const float* input, const Tap* taps, int32_t firstRun, int32_t n) noexcept
 {
-    float* __restrict write = memory + writeIndex;
-    const float* __restrict near = memory + readIndex;
-    const float* __restrict far = memory + readIndexFar;
-    int32_t k = 0;
+    float* const write = memory + writeIndex;
+    std::copy (input, input + n, write);
 
-    for (int32_t j = 0; j < run; ++j)
-        write[j] = input[j];
+    for (int32_t j = 0, i = 0; i < n; ++j)
+    {
+        const int32_t run = std::min (n - i, j == 0 && firstRun > 0 ? firstRun : modulationInterval);
+        const float* __restrict near = write + i - taps[j].offset;
+        const float* __restrict far = near - 1;
+        float* __restrict out = output + i;
+        const double wNear = taps[j].weightNear, wFar = taps[j].weightFar;
+        int32_t k = 0;
 
 #if defined(__SSE2__)
-    const __m128d nearGain = _mm_set1_pd (weightNear), farGain = _mm_set1_pd (weightFar);
+        const __m128d nearGain = _mm_set1_pd (wNear), farGain = _mm_set1_pd (wFar);
 
-    // Two floats at a time through unaligned 64-bit loads and stores.
-    const auto loadPair = [] (const float* source)
-    {
-        return _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (source))));
-    };
-
-    for (; k + 2 <= run; k += 2)
-    {
-        const __m128d sum = _mm_add_pd (_mm_mul_pd (loadPair (near + k), nearGain), _mm_mul_pd (loadPair (far + k), farGain));
-        _mm_storel_epi64 (reinterpret_cast<__m128i*> (out + k), _mm_castps_si128 (_mm_cvtpd_ps (sum)));
-    }
+        for (; k + 4 <= run; k += 4)
+        {
+            const __m128 nearSamples = _mm_loadu_ps (near + k), farSamples = _mm_loadu_ps (far + k);
+            const __m128d low = _mm_add_pd (_mm_mul_pd (_mm_cvtps_pd (nearSamples), nearGain),
+                                            _mm_mul_pd (_mm_cvtps_pd (farSamples), farGain));
+            const __m128d high = _mm_add_pd (_mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (nearSamples, nearSamples)), nearGain),
+                                             _mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (farSamples, farSamples)), farGain));
+            _mm_storeu_ps (out + k, _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high)));
+        }
 #endif
-    for (; k < run; ++k)
-        out[k] = (float) ((double) near[k] * weightNear + (double) far[k] * weightFar);
+        for (; k < run; ++k)
+            out[k] = (float) ((double) near[k] * wNear + (double) far[k] * wFar);
+
+        i += run;
+    }
+
+    writeIndex += n;
+    if (writeIndex == memoryLength)
+        writeIndex = 0;
 }
 
 // Write first, then read: a delay of D returns the input of D samples ago.
 void ModulatedDelayLine::processSamples (const float* input, float* out, int32_t run) noexcept
 {
-    int32_t write = writeIndex, near = readIndex, far = readIndexFar;
+    int32_t write = writeIndex;
+    int32_t near = wrapBelowZero (writeIndex - delayWhole);
+    int32_t far = wrapBelowZero (near - 1);
 
     for (int32_t k = 0; k < run; ++k)
     {
@@ -124,6 +145,11 @@ void ModulatedDelayLine::processSamples (const float* input, float* out, int32_t
         near = advance (near);
         far = advance (far);
     }
+}
+
+ModulatedDelayLine::Tap ModulatedDelayLine::currentTap() const noexcept
+{
+    return { delayWhole, weightNear, weightFar };
 }
 
 void ModulatedDelayLine::clear() noexcept
@@ -145,7 +171,12 @@ void ModulatedDelayLine::updateModulation() noexcept
 
     const auto s = (double) std::sin ((float) (2.0 * lfoPhase * pi));
 
-    constrainDelay (baseDelay, depth, maxDelay);
+    if (baseDelay != checkedBaseDelay || depth != checkedDepth)
+    {
+        constrainDelay (baseDelay, depth, maxDelay);
+        checkedBaseDelay = baseDelay;
+        checkedDepth = depth;
+    }
 
     double position = depth * s + (double) baseDelay;
 
@@ -155,11 +186,9 @@ void ModulatedDelayLine::updateModulation() noexcept
 
     position = std::clamp (position, 1.0, (double) maxDelay);
 
-    const auto whole = (int32_t) position;
-    weightFar = position - (double) whole;
+    delayWhole = (int32_t) position;
+    weightFar = position - (double) delayWhole;
     weightNear = 1.0 - weightFar;
-    readIndex = wrapBelowZero (writeIndex - whole);
-    readIndexFar = wrapBelowZero (readIndex - 1);
 }
 
 } // namespace corvalune

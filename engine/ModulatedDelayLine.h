@@ -27,20 +27,31 @@ public:
     [[nodiscard]] const float* getOutput() const noexcept { return output; }
 
 private:
+    // The delay of one run: whole samples back and the two taps' weights.
+    struct Tap
+    {
+        int32_t offset;
+        double weightNear;
+        double weightFar;
+    };
+
+    static constexpr int32_t maxRunsPerChunk = maxChunkSize / modulationInterval + 1;
+
     void updateModulation() noexcept;
-    [[nodiscard]] bool canRunContiguously (int32_t run) const noexcept;
-    void processRun (const float* __restrict input, float* __restrict out, int32_t run) noexcept;
+    [[nodiscard]] Tap currentTap() const noexcept;
+    void renderClearChunk (const float* input, const Tap* taps, int32_t firstRun, int32_t n) noexcept;
     void processSamples (const float* input, float* out, int32_t run) noexcept;
 
     float memory[memoryLength] {};
     float output[maxChunkSize] {};
     int32_t writeIndex = 0;
-    int32_t readIndex = 0;        // slot of the near tap
-    int32_t readIndexFar = 0;     // slot of the far tap, one sample older
+    int32_t delayWhole = 0;       // whole part of the current delay, samples
     int64_t sampleCounter = 0;    // samples processed
     double lfoPhase = 0.0;        // cycles, 0..1
     double weightNear = 1.0;      // 1 - fractional part of the delay
     double weightFar = 0.0;       // fractional part of the delay
+    int32_t checkedBaseDelay = -1; // settings last brought inside the memory
+    double checkedDepth = -1.0;
 
 public:
     // Settings, written directly by the engine; they act from the next update.

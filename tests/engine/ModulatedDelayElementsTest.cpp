@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <memory>
 #include <vector>
 
@@ -284,6 +285,70 @@ namespace
             {
                 ASSERT_GE (delays[k], 1.0 - 0.05) << "base " << s.baseDelay << ", depth " << s.depth << ", rate " << s.rate;
                 ASSERT_LE (delays[k], length - 2 + 0.05) << "base " << s.baseDelay << ", depth " << s.depth << ", rate " << s.rate;
+            }
+        }
+    }
+
+    // Host blocks must not matter: a chunk is rendered in runs, with shortcuts
+    // for runs clear of the memory's end, and every split (one sample at a
+    // time included) has to give the same samples to the bit. The settings
+    // put the taps inside the run being written, right at the memory's end,
+    // and in between; the render goes round the memory twice.
+    TYPED_TEST (ModulatedDelayElementTest, EveryBlockSplitGivesTheSameSamples)
+    {
+        const int32_t length = TestFixture::T::memoryLength;
+
+        struct Settings
+        {
+            int32_t baseDelay;
+            float depth;
+            float rate;
+        };
+
+        const Settings table[] = {
+            { 5, 3.0f, 0.003f },
+            { 3000, 40.0f, 0.0007f },
+            { length - 60, 50.0f, 0.0011f },
+            { 700, 0.0f, 0.0f },
+        };
+
+        const auto render = [] (const Settings& s, const std::vector<float>& input, const std::vector<int32_t>& blocks)
+        {
+            auto e = std::make_unique<TypeParam>();
+            e->baseDelay = s.baseDelay;
+            e->depth = s.depth;
+            e->rate = s.rate;
+            if constexpr (std::is_same_v<TypeParam, ModulatedAllpass>)
+                e->coefficient = 0.6f;
+
+            std::vector<float> out;
+            for (size_t start = 0, b = 0; start < input.size(); ++b)
+            {
+                const auto n = (int32_t) std::min ((size_t) blocks[b % blocks.size()], input.size() - start);
+                e->process (input.data() + start, n);
+                out.insert (out.end(), e->getOutput(), e->getOutput() + n);
+                start += (size_t) n;
+            }
+            return out;
+        };
+
+        std::vector<float> input ((size_t) (2 * length + 5000));
+        uint32_t state = 7;
+        for (auto& x : input)
+        {
+            state = state * 1664525u + 1013904223u;
+            x = (float) (state >> 8) / 8388608.0f - 1.0f;
+        }
+
+        for (const auto& s : table)
+        {
+            const auto reference = render (s, input, { 1 });
+
+            for (const auto& blocks : std::vector<std::vector<int32_t>> { { maxChunkSize }, { 7, 100, 1024, 513, 3, 1 } })
+            {
+                const auto out = render (s, input, blocks);
+                for (size_t k = 0; k < out.size(); ++k)
+                    ASSERT_EQ (out[k], reference[k]) << "base " << s.baseDelay << ", sample " << k;
             }
         }
     }
