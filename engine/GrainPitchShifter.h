@@ -39,9 +39,17 @@ public:
     [[nodiscard]] int32_t getCounter() const noexcept { return counter; }
 
 private:
+    void writeInput (const float* input, int32_t numSamples) noexcept;
+
     // Renders output samples from .. to - 1 while the grain is active; returns
     // how many it rendered, the one at which it ended included.
     int32_t renderGrain (Grain& grain, float* output, int32_t from, int32_t to) const noexcept;
+
+    // Renders whole groups of four samples from `from` on, as many as can be
+    // done at once (none if the grain's position does not allow it); the
+    // grain stays active. Returns how many samples it rendered.
+    int32_t renderGroups (Grain& grain, float* output, int32_t from, int32_t to) const noexcept;
+    void renderSample (Grain& grain, float& output) const noexcept;
     void restartGrain (Grain& grain, int32_t offset) noexcept;
     void reduceCounter() noexcept;
     int32_t nextRandom() noexcept;

@@ -18,6 +18,14 @@ namespace
 
     // Longest delay the memory serves with room for the far tap.
     constexpr int32_t maxDelay = ModulatedAllpass::memoryLength - 2;
+
+    // Largest phase step per update for which the phase provably stays finite.
+    constexpr float maxPlainStep = 1.0e6f;
+
+    float sineAt (float phase) noexcept
+    {
+        return std::sin ((float) (2.0 * (double) phase * pi));
+    }
 } // namespace
 
 ModulatedAllpass::ModulatedAllpass() noexcept
@@ -128,6 +136,15 @@ void ModulatedAllpass::clear() noexcept
 
 void ModulatedAllpass::updateModulation() noexcept
 {
+    advancePhase();
+    constrainSettings();
+    adoptTap (tapAt (sine));
+    updateCounter = 0;
+}
+
+// One update's step of the modulation phase, and its sine.
+void ModulatedAllpass::advancePhase() noexcept
+{
     lfoPhase = lfoPhase + (float) modulationInterval * rate;
 
     if (lfoPhase > 1.0f)
@@ -141,18 +158,61 @@ void ModulatedAllpass::updateModulation() noexcept
     if (lfoPhase != sinePhase)
     {
         sinePhase = lfoPhase;
-        sine = std::sin ((float) (2.0 * (double) lfoPhase * pi));
+        sine = sineAt (lfoPhase);
+    }
+}
+
+// count calls of advancePhase, leaving each sine in sines. With a moderate
+// step the phase can never leave the finite range (once it is large, the step
+// no longer moves it), so the phases are a plain chain of additions and the
+// sines, which take far longer, are worked out apart from that chain.
+void ModulatedAllpass::advancePhases (float* sines, int32_t count) noexcept
+{
+    const float step = (float) modulationInterval * rate;
+
+    if (count == 0 || ! (std::abs (step) <= maxPlainStep) || ! std::isfinite (lfoPhase))
+    {
+        for (int32_t u = 0; u < count; ++u)
+        {
+            advancePhase();
+            sines[u] = sine;
+        }
+        return;
     }
 
-    const float s = sine;
+    float phase = lfoPhase;
+    float phases[maxRunsPerChunk];
 
+    for (int32_t u = 0; u < count; ++u)
+    {
+        phase = phase + step;
+        if (phase > 1.0f)
+            phase = (float) ((double) phase - 1.0);
+        phases[u] = phase;
+    }
+
+    for (int32_t u = 0; u < count; ++u)
+        sines[u] = sineAt (phases[u]);
+
+    lfoPhase = phase;
+    sinePhase = phase;
+    sine = sines[count - 1];
+}
+
+void ModulatedAllpass::constrainSettings() noexcept
+{
     if (baseDelay != checkedBaseDelay || depth != checkedDepth)
     {
         constrainDelay (baseDelay, depth, maxDelay);
         checkedBaseDelay = baseDelay;
         checkedDepth = depth;
     }
+}
 
+// The delay for a sine of the modulation: depth * s + baseDelay, kept inside
+// the memory, split into whole samples and the weights of the two taps.
+ModulatedAllpass::Tap ModulatedAllpass::tapAt (float s) const noexcept
+{
     float position = depth * s + (float) baseDelay;
 
     // Last line of defence against a NaN depth; never active for sane settings.
@@ -161,11 +221,36 @@ void ModulatedAllpass::updateModulation() noexcept
 
     position = std::clamp (position, 1.0f, (float) maxDelay);
 
-    readOffset = (int32_t) position;
-    weightFar = position - (float) readOffset;
-    weightNear = 1.0f - weightFar;
-    readOffsetNext = readOffset + 1;
-    updateCounter = 0;
+    const auto offset = (int32_t) position;
+    const float fraction = position - (float) offset;
+    return { offset, 1.0f - fraction, fraction };
+}
+
+// tapAt for many sines, four at a time with the same arithmetic per lane.
+void ModulatedAllpass::plan (const float* sines, int32_t count, Schedule& schedule, int32_t first) const noexcept
+{
+    int32_t u = 0;
+
+#if defined(__SSE2__)
+    const __m128 depths = _mm_set1_ps (depth), base = _mm_set1_ps ((float) baseDelay);
+    const __m128 shortest = _mm_set1_ps (1.0f), longest = _mm_set1_ps ((float) maxDelay), one = _mm_set1_ps (1.0f);
+
+    for (; u + 4 <= count; u += 4)
+    {
+        __m128 position = _mm_add_ps (_mm_mul_ps (depths, _mm_loadu_ps (sines + u)), base);
+        const __m128 isNan = _mm_cmpunord_ps (position, position);
+        position = _mm_or_ps (_mm_and_ps (isNan, base), _mm_andnot_ps (isNan, position));
+        position = _mm_min_ps (_mm_max_ps (position, shortest), longest);
+
+        const __m128i offset = _mm_cvttps_epi32 (position);
+        const __m128 fraction = _mm_sub_ps (position, _mm_cvtepi32_ps (offset));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (schedule.offset + first + u), offset);
+        _mm_storeu_ps (schedule.weightFar + first + u, fraction);
+        _mm_storeu_ps (schedule.weightNear + first + u, _mm_sub_ps (one, fraction));
+    }
+#endif
+    for (; u < count; ++u)
+        schedule.set (first + u, tapAt (sines[u]));
 }
 
 void ModulatedAllpass::process (const float* input, int32_t numSamples) noexcept
@@ -214,65 +299,84 @@ void ModulatedAllpass::processHeld (const float* input, int32_t n) noexcept
 // sines are computed back to back instead of each holding up its run.
 void ModulatedAllpass::processModulated (const float* input, int32_t n) noexcept
 {
-    Tap taps[maxRunsPerChunk];
+    Schedule schedule;
     const int32_t firstRun = std::min (n, modulationInterval - std::min ((int32_t) updateCounter, modulationInterval));
-    int32_t count = 0;
+    const int32_t first = firstRun > 0 ? 1 : 0;
 
-    if (firstRun > 0)
-        taps[count++] = currentTap();
+    if (first == 1)
+        schedule.set (0, currentTap());
 
-    for (int32_t i = firstRun; i < n; i += modulationInterval)
+    const int32_t updates = (std::max (n - firstRun, 0) + modulationInterval - 1) / modulationInterval;
+    float sines[maxRunsPerChunk];
+    advancePhases (sines, updates);
+
+    if (updates > 0)
     {
-        updateModulation();
-        taps[count++] = currentTap();
+        constrainSettings();
+        plan (sines, updates, schedule, first);
+        adoptTap (schedule.get (first + updates - 1));
     }
 
+    const int32_t count = first + updates;
     updateCounter = n > firstRun ? (uint32_t) ((n - firstRun - 1) % modulationInterval + 1)
                                  : updateCounter + (uint32_t) n;
 
-    int32_t longest = 0, shortest = maxDelay;
-    for (int32_t j = 0; j < count; ++j)
-    {
-        longest = std::max (longest, taps[j].offset);
-        shortest = std::min (shortest, taps[j].offset);
-    }
+    const auto [shortest, longest] = std::minmax_element (schedule.offset, schedule.offset + count);
 
     // Usually nothing in the chunk reaches the end of the memory and every
     // tap lies at least one run back: then each run is one plain loop.
-    if (writeIndex + n <= memoryLength && writeIndex - longest - 1 >= 0 && shortest >= modulationInterval)
+    if (count > 0 && writeIndex + n <= memoryLength && writeIndex - *longest - 1 >= 0 && *shortest >= modulationInterval)
     {
-        renderClearRuns (input, taps, firstRun, n);
+        renderClearRuns (input, schedule, firstRun, n);
         writeIndex += n;
         if (writeIndex == memoryLength)
             writeIndex = 0;
         return;
     }
 
+    // The last run leaves the last update's delay in place, as it should.
     for (int32_t j = 0, i = 0; i < n; ++j)
     {
-        adoptTap (taps[j]);
+        adoptTap (schedule.get (j));
         const int32_t run = std::min (n - i, j == 0 && firstRun > 0 ? firstRun : modulationInterval);
         renderRun (input + i, output + i, run);
         i += run;
     }
 }
 
-void ModulatedAllpass::renderClearRuns (const float* input, const Tap* taps, int32_t firstRun, int32_t n) noexcept
+void ModulatedAllpass::renderClearRuns (const float* input, const Schedule& schedule, int32_t firstRun, int32_t n) noexcept
+{
+    if (interpolate)
+        renderClearRuns<true> (input, schedule, firstRun, n);
+    else
+        renderClearRuns<false> (input, schedule, firstRun, n);
+}
+
+// The partial run up to the first update, whole runs between updates, and
+// what is left after the last update.
+template <bool interpolated>
+void ModulatedAllpass::renderClearRuns (const float* input, const Schedule& schedule, int32_t firstRun, int32_t n) noexcept
 {
     float* const write = memory + writeIndex;
+    const float g = coefficient;
+    int32_t i = 0, j = 0;
 
-    for (int32_t j = 0, i = 0; i < n; ++j)
+    const auto render = [&] (int32_t run)
     {
-        const int32_t run = std::min (n - i, j == 0 && firstRun > 0 ? firstRun : modulationInterval);
-        const float* near = write + i - taps[j].offset;
-
-        if (interpolate)
-            allpassRun<true> (input + i, output + i, write + i, near, near - 1, coefficient, taps[j].weightNear, taps[j].weightFar, run);
-        else
-            allpassRun<false> (input + i, output + i, write + i, near, near - 1, coefficient, 1.0f, 0.0f, run);
-
+        const float* near = write + i - schedule.offset[j];
+        allpassRun<interpolated> (input + i, output + i, write + i, near, near - 1, g, schedule.weightNear[j], schedule.weightFar[j], run);
         i += run;
-    }
+        ++j;
+    };
+
+    if (firstRun > 0)
+        render (firstRun);
+
+    while (i + modulationInterval <= n)
+        render (modulationInterval);
+
+    if (i < n)
+        render (n - i);
 }
 
 // Renders one run at the current delay and moves the write position on.
@@ -291,6 +395,18 @@ void ModulatedAllpass::renderRun (const float* input, float* out, int32_t run) n
 ModulatedAllpass::Tap ModulatedAllpass::currentTap() const noexcept
 {
     return { readOffset, weightNear, weightFar };
+}
+
+void ModulatedAllpass::Schedule::set (int32_t index, const Tap& tap) noexcept
+{
+    offset[index] = tap.offset;
+    weightNear[index] = tap.weightNear;
+    weightFar[index] = tap.weightFar;
+}
+
+ModulatedAllpass::Tap ModulatedAllpass::Schedule::get (int32_t index) const noexcept
+{
+    return { offset[index], weightNear[index], weightFar[index] };
 }
 
 void ModulatedAllpass::adoptTap (const Tap& tap) noexcept

@@ -40,10 +40,29 @@ private:
 
     static constexpr int32_t maxRunsPerChunk = maxChunkSize / modulationInterval + 1;
 
+    // The taps of a chunk's runs, one array per field so that they can be
+    // worked out four at a time.
+    struct Schedule
+    {
+        int32_t offset[maxRunsPerChunk];
+        float weightNear[maxRunsPerChunk];
+        float weightFar[maxRunsPerChunk];
+
+        void set (int32_t index, const Tap& tap) noexcept;
+        [[nodiscard]] Tap get (int32_t index) const noexcept;
+    };
+
     void updateModulation() noexcept;
+    void advancePhase() noexcept;
+    void advancePhases (float* sines, int32_t count) noexcept;
+    void constrainSettings() noexcept;
+    [[nodiscard]] Tap tapAt (float s) const noexcept;
+    void plan (const float* sines, int32_t count, Schedule& schedule, int32_t first) const noexcept;
     void processHeld (const float* input, int32_t n) noexcept;
     void processModulated (const float* input, int32_t n) noexcept;
-    void renderClearRuns (const float* input, const Tap* taps, int32_t firstRun, int32_t n) noexcept;
+    void renderClearRuns (const float* input, const Schedule& schedule, int32_t firstRun, int32_t n) noexcept;
+    template <bool interpolated>
+    void renderClearRuns (const float* input, const Schedule& schedule, int32_t firstRun, int32_t n) noexcept;
     void renderRun (const float* input, float* out, int32_t run) noexcept;
     [[nodiscard]] Tap currentTap() const noexcept;
     void adoptTap (const Tap& tap) noexcept;
