@@ -29,6 +29,37 @@ namespace
         return index + 1 == ModulatedDelayLine::memoryLength ? 0 : index + 1;
     }
 
+    // Largest phase step per update for which the phase provably stays finite.
+    constexpr double maxPlainStep = 1.0e6;
+
+    double sineAt (double phase) noexcept
+    {
+        return (double) std::sin ((float) (2.0 * phase * pi));
+    }
+
+    // Interpolated reads of one run whose taps lie clear of the memory's end.
+    void readRun (const float* __restrict near, const float* __restrict far, float* __restrict out,
+                  double wNear, double wFar, int32_t run) noexcept
+    {
+        int32_t k = 0;
+
+#if defined(__SSE2__)
+        const __m128d nearGain = _mm_set1_pd (wNear), farGain = _mm_set1_pd (wFar);
+
+        for (; k + 4 <= run; k += 4)
+        {
+            const __m128 nearSamples = _mm_loadu_ps (near + k), farSamples = _mm_loadu_ps (far + k);
+            const __m128d low = _mm_add_pd (_mm_mul_pd (_mm_cvtps_pd (nearSamples), nearGain),
+                                            _mm_mul_pd (_mm_cvtps_pd (farSamples), farGain));
+            const __m128d high = _mm_add_pd (_mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (nearSamples, nearSamples)), nearGain),
+                                             _mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (farSamples, farSamples)), farGain));
+            _mm_storeu_ps (out + k, _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high)));
+        }
+#endif
+        for (; k < run; ++k)
+            out[k] = (float) ((double) near[k] * wNear + (double) far[k] * wFar);
+    }
+
     int32_t advanceBy (int32_t index, int32_t count) noexcept
     {
         index += count;
@@ -50,37 +81,39 @@ void ModulatedDelayLine::process (const float* input, int32_t numSamples) noexce
     const int32_t n = std::min (numSamples, maxChunkSize);
     const auto phase = (int32_t) (sampleCounter % modulationInterval);
     const int32_t firstRun = std::min (n, phase == 0 ? 0 : modulationInterval - phase);
+    const int32_t first = firstRun > 0 ? 1 : 0;
+    const int32_t updates = (n - firstRun + modulationInterval - 1) / modulationInterval;
 
-    Tap taps[maxRunsPerChunk];
-    int32_t count = 0;
+    Schedule schedule;
 
-    if (firstRun > 0)
-        taps[count++] = currentTap();
+    if (first == 1)
+        schedule.set (0, currentTap());
 
-    for (int32_t i = firstRun; i < n; i += modulationInterval)
+    if (updates > 0)
     {
-        updateModulation();
-        taps[count++] = currentTap();
+        double sines[maxRunsPerChunk];
+        advancePhases (sines, updates);
+        constrainSettings();
+        plan (sines, updates, schedule, first);
+        adoptTap (schedule.get (first + updates - 1));
     }
 
-    int32_t longest = 0;
-    for (int32_t j = 0; j < count; ++j)
-        longest = std::max (longest, taps[j].offset);
+    const int32_t count = first + updates;
+    const int32_t longest = count > 0 ? *std::max_element (schedule.offset, schedule.offset + count) : 0;
 
     // Usually neither the writes nor the taps reach the end of the memory:
     // then the chunk is written in one go and each run read in one loop.
     if (writeIndex + n <= memoryLength && writeIndex - longest - 1 >= 0)
     {
-        renderClearChunk (input, taps, firstRun, n);
+        renderClearChunk (input, schedule, firstRun, n);
     }
     else
     {
+        // The last run leaves the last update's delay in place, as it should.
         for (int32_t j = 0, i = 0; i < n; ++j)
         {
             const int32_t run = std::min (n - i, j == 0 && firstRun > 0 ? firstRun : modulationInterval);
-            delayWhole = taps[j].offset;
-            weightNear = taps[j].weightNear;
-            weightFar = taps[j].weightFar;
+            adoptTap (schedule.get (j));
             processSamples (input + i, output + i, run);
             writeIndex = advanceBy (writeIndex, run);
             i += run;
@@ -92,38 +125,29 @@ void ModulatedDelayLine::process (const float* input, int32_t numSamples) noexce
 
 // Every tap lies behind the sample being written and before the memory's
 // end, so writing the whole chunk first changes no read.
-void ModulatedDelayLine::renderClearChunk (const float* input, const Tap* taps, int32_t firstRun, int32_t n) noexcept
+void ModulatedDelayLine::renderClearChunk (const float* input, const Schedule& schedule, int32_t firstRun, int32_t n) noexcept
 {
     float* const write = memory + writeIndex;
     std::copy (input, input + n, write);
 
-    for (int32_t j = 0, i = 0; i < n; ++j)
+    int32_t i = 0, j = 0;
+
+    const auto render = [&] (int32_t run)
     {
-        const int32_t run = std::min (n - i, j == 0 && firstRun > 0 ? firstRun : modulationInterval);
-        const float* __restrict near = write + i - taps[j].offset;
-        const float* __restrict far = near - 1;
-        float* __restrict out = output + i;
-        const double wNear = taps[j].weightNear, wFar = taps[j].weightFar;
-        int32_t k = 0;
-
-#if defined(__SSE2__)
-        const __m128d nearGain = _mm_set1_pd (wNear), farGain = _mm_set1_pd (wFar);
-
-        for (; k + 4 <= run; k += 4)
-        {
-            const __m128 nearSamples = _mm_loadu_ps (near + k), farSamples = _mm_loadu_ps (far + k);
-            const __m128d low = _mm_add_pd (_mm_mul_pd (_mm_cvtps_pd (nearSamples), nearGain),
-                                            _mm_mul_pd (_mm_cvtps_pd (farSamples), farGain));
-            const __m128d high = _mm_add_pd (_mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (nearSamples, nearSamples)), nearGain),
-                                             _mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (farSamples, farSamples)), farGain));
-            _mm_storeu_ps (out + k, _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high)));
-        }
-#endif
-        for (; k < run; ++k)
-            out[k] = (float) ((double) near[k] * wNear + (double) far[k] * wFar);
-
+        const float* near = write + i - schedule.offset[j];
+        readRun (near, near - 1, output + i, schedule.weightNear[j], schedule.weightFar[j], run);
         i += run;
-    }
+        ++j;
+    };
+
+    if (firstRun > 0)
+        render (firstRun);
+
+    while (i + modulationInterval <= n)
+        render (modulationInterval);
+
+    if (i < n)
+        render (n - i);
 
     writeIndex += n;
     if (writeIndex == memoryLength)
@@ -147,11 +171,6 @@ void ModulatedDelayLine::processSamples (const float* input, float* out, int32_t
     }
 }
 
-ModulatedDelayLine::Tap ModulatedDelayLine::currentTap() const noexcept
-{
-    return { delayWhole, weightNear, weightFar };
-}
-
 void ModulatedDelayLine::clear() noexcept
 {
     std::fill (std::begin (memory), std::end (memory), 0.0f);
@@ -159,6 +178,13 @@ void ModulatedDelayLine::clear() noexcept
 }
 
 void ModulatedDelayLine::updateModulation() noexcept
+{
+    advancePhase();
+    constrainSettings();
+    adoptTap (tapAt (sineAt (lfoPhase)));
+}
+
+void ModulatedDelayLine::advancePhase() noexcept
 {
     lfoPhase = lfoPhase + (double) modulationInterval * rate;
 
@@ -168,16 +194,56 @@ void ModulatedDelayLine::updateModulation() noexcept
     // A non-finite rate would otherwise leave the phase stuck at NaN for good.
     if (! std::isfinite (lfoPhase))
         lfoPhase = 0.0;
+}
 
-    const auto s = (double) std::sin ((float) (2.0 * lfoPhase * pi));
+// count calls of advancePhase, with the sine of each phase in sines. With a
+// moderate step the phase can never leave the finite range, so the phases are
+// a plain chain of additions and the sines are worked out apart from it.
+void ModulatedDelayLine::advancePhases (double* sines, int32_t count) noexcept
+{
+    const double step = (double) modulationInterval * rate;
 
+    if (! (std::abs (step) <= maxPlainStep) || ! std::isfinite (lfoPhase))
+    {
+        for (int32_t u = 0; u < count; ++u)
+        {
+            advancePhase();
+            sines[u] = sineAt (lfoPhase);
+        }
+        return;
+    }
+
+    double phase = lfoPhase;
+    double phases[maxRunsPerChunk];
+
+    for (int32_t u = 0; u < count; ++u)
+    {
+        phase = phase + step;
+        if (phase > 1.0)
+            phase = phase - 1.0;
+        phases[u] = phase;
+    }
+
+    for (int32_t u = 0; u < count; ++u)
+        sines[u] = sineAt (phases[u]);
+
+    lfoPhase = phase;
+}
+
+void ModulatedDelayLine::constrainSettings() noexcept
+{
     if (baseDelay != checkedBaseDelay || depth != checkedDepth)
     {
         constrainDelay (baseDelay, depth, maxDelay);
         checkedBaseDelay = baseDelay;
         checkedDepth = depth;
     }
+}
 
+// The delay for a sine of the modulation: depth * s + baseDelay, kept inside
+// the memory, split into whole samples and the weights of the two taps.
+ModulatedDelayLine::Tap ModulatedDelayLine::tapAt (double s) const noexcept
+{
     double position = depth * s + (double) baseDelay;
 
     // Last line of defence against a NaN depth; never active for sane settings.
@@ -186,9 +252,59 @@ void ModulatedDelayLine::updateModulation() noexcept
 
     position = std::clamp (position, 1.0, (double) maxDelay);
 
-    delayWhole = (int32_t) position;
-    weightFar = position - (double) delayWhole;
-    weightNear = 1.0 - weightFar;
+    const auto whole = (int32_t) position;
+    const double fraction = position - (double) whole;
+    return { whole, 1.0 - fraction, fraction };
 }
 
+// tapAt for many sines, two at a time with the same arithmetic per lane.
+void ModulatedDelayLine::plan (const double* sines, int32_t count, Schedule& schedule, int32_t first) const noexcept
+{
+    int32_t u = 0;
+
+#if defined(__SSE2__)
+    const __m128d depths = _mm_set1_pd (depth), base = _mm_set1_pd ((double) baseDelay);
+    const __m128d shortest = _mm_set1_pd (1.0), longest = _mm_set1_pd ((double) maxDelay), one = _mm_set1_pd (1.0);
+
+    for (; u + 2 <= count; u += 2)
+    {
+        __m128d position = _mm_add_pd (_mm_mul_pd (depths, _mm_loadu_pd (sines + u)), base);
+        const __m128d isNan = _mm_cmpunord_pd (position, position);
+        position = _mm_or_pd (_mm_and_pd (isNan, base), _mm_andnot_pd (isNan, position));
+        position = _mm_min_pd (_mm_max_pd (position, shortest), longest);
+
+        const __m128i whole = _mm_cvttpd_epi32 (position);
+        const __m128d fraction = _mm_sub_pd (position, _mm_cvtepi32_pd (whole));
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (schedule.offset + first + u), whole);
+        _mm_storeu_pd (schedule.weightFar + first + u, fraction);
+        _mm_storeu_pd (schedule.weightNear + first + u, _mm_sub_pd (one, fraction));
+    }
+#endif
+    for (; u < count; ++u)
+        schedule.set (first + u, tapAt (sines[u]));
+}
+
+ModulatedDelayLine::Tap ModulatedDelayLine::currentTap() const noexcept
+{
+    return { delayWhole, weightNear, weightFar };
+}
+
+void ModulatedDelayLine::adoptTap (const Tap& tap) noexcept
+{
+    delayWhole = tap.offset;
+    weightNear = tap.weightNear;
+    weightFar = tap.weightFar;
+}
+
+void ModulatedDelayLine::Schedule::set (int32_t index, const Tap& tap) noexcept
+{
+    offset[index] = tap.offset;
+    weightNear[index] = tap.weightNear;
+    weightFar[index] = tap.weightFar;
+}
+
+ModulatedDelayLine::Tap ModulatedDelayLine::Schedule::get (int32_t index) const noexcept
+{
+    return { offset[index], weightNear[index], weightFar[index] };
+}
 } // namespace corvalune

@@ -37,9 +37,27 @@ private:
 
     static constexpr int32_t maxRunsPerChunk = maxChunkSize / modulationInterval + 1;
 
+    // The taps of a chunk's runs, one array per field so that they can be
+    // worked out two at a time.
+    struct Schedule
+    {
+        int32_t offset[maxRunsPerChunk];
+        double weightNear[maxRunsPerChunk];
+        double weightFar[maxRunsPerChunk];
+
+        void set (int32_t index, const Tap& tap) noexcept;
+        [[nodiscard]] Tap get (int32_t index) const noexcept;
+    };
+
     void updateModulation() noexcept;
+    void advancePhase() noexcept;
+    void advancePhases (double* sines, int32_t count) noexcept;
+    void constrainSettings() noexcept;
+    [[nodiscard]] Tap tapAt (double s) const noexcept;
+    void plan (const double* sines, int32_t count, Schedule& schedule, int32_t first) const noexcept;
     [[nodiscard]] Tap currentTap() const noexcept;
-    void renderClearChunk (const float* input, const Tap* taps, int32_t firstRun, int32_t n) noexcept;
+    void adoptTap (const Tap& tap) noexcept;
+    void renderClearChunk (const float* input, const Schedule& schedule, int32_t firstRun, int32_t n) noexcept;
     void processSamples (const float* input, float* out, int32_t run) noexcept;
 
     float memory[memoryLength] {};
