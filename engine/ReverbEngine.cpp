@@ -249,20 +249,12 @@ void ReverbEngine::processChunk (const float* inL, const float* inR, float* left
 
     if (route.writeLeft)
     {
-        zeroBlock (left, n);
-        addScaledBlock (left, lines[0].getOutput(), wetGain, n);
-        addScaledBlock (left, lines[2].getOutput(), wetGain, n);
-        scaleBlock (left, 0.5f, n);
-        addScaledBlock (left, inL, dryGain, n);
+        mixWetAndDryBlock (left, lines[0].getOutput(), lines[2].getOutput(), wetGain, inL, dryGain, n);
     }
 
     if (route.writeRight)
     {
-        zeroBlock (right, n);
-        addScaledBlock (right, lines[1].getOutput(), wetGain, n);
-        addScaledBlock (right, lines[3].getOutput(), wetGain, n);
-        scaleBlock (right, 0.5f, n);
-        addScaledBlock (right, inR, dryGain, n);
+        mixWetAndDryBlock (right, lines[1].getOutput(), lines[3].getOutput(), wetGain, inR, dryGain, n);
     }
 }
 
@@ -311,8 +303,7 @@ void ReverbEngine::renderTank (const float* diffused, float loopGain, int32_t n)
 
     for (int32_t i = 0; i < 4; ++i)
     {
-        copyBlock (work, diffused, n);
-        addScaledBlock (work, lines[(i + 3) % 4].getOutput(), loopGain, n);
+        sumScaledBlock (work, diffused, lines[(i + 3) % 4].getOutput(), loopGain, n);
 
         if (i == 0)
         {
