@@ -2,6 +2,7 @@
 // its real configurations, and of JUCE's reverb on the same input.
 
 #include "engine/ReverbEngine.h"
+#include "engine/SineBatch.h"
 #include "plugin/ParameterTable.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -127,4 +128,11 @@ BENCHMARK (stereoShimmerOff)->Unit (benchmark::kMillisecond);
 BENCHMARK (stereoShimmerUpDown)->Unit (benchmark::kMillisecond);
 BENCHMARK (juceReverb)->Unit (benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    benchmark::AddCustomContext ("inline sine", corvalune::sinesAreInline() ? "yes" : "no (library calls)");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,6 +1,7 @@
 #include "ModulatedAllpass.h"
 
 #include "DelayLimits.h"
+#include "SineBatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,9 +23,14 @@ namespace
     // Largest phase step per update for which the phase provably stays finite.
     constexpr float maxPlainStep = 1.0e6f;
 
+    float sineArgument (float phase) noexcept
+    {
+        return (float) (2.0 * (double) phase * pi);
+    }
+
     float sineAt (float phase) noexcept
     {
-        return std::sin ((float) (2.0 * (double) phase * pi));
+        return std::sin (sineArgument (phase));
     }
 } // namespace
 
@@ -181,18 +187,17 @@ void ModulatedAllpass::advancePhases (float* sines, int32_t count) noexcept
     }
 
     float phase = lfoPhase;
-    float phases[maxRunsPerChunk];
+    float arguments[maxRunsPerChunk];
 
     for (int32_t u = 0; u < count; ++u)
     {
         phase = phase + step;
         if (phase > 1.0f)
             phase = (float) ((double) phase - 1.0);
-        phases[u] = phase;
+        arguments[u] = sineArgument (phase);
     }
 
-    for (int32_t u = 0; u < count; ++u)
-        sines[u] = sineAt (phases[u]);
+    sinesOf (arguments, sines, count);
 
     lfoPhase = phase;
     sinePhase = phase;

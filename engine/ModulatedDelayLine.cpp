@@ -1,6 +1,7 @@
 #include "ModulatedDelayLine.h"
 
 #include "DelayLimits.h"
+#include "SineBatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,9 +33,14 @@ namespace
     // Largest phase step per update for which the phase provably stays finite.
     constexpr double maxPlainStep = 1.0e6;
 
+    float sineArgument (double phase) noexcept
+    {
+        return (float) (2.0 * phase * pi);
+    }
+
     double sineAt (double phase) noexcept
     {
-        return (double) std::sin ((float) (2.0 * phase * pi));
+        return (double) std::sin (sineArgument (phase));
     }
 
     // Interpolated reads of one run whose taps lie clear of the memory's end.
@@ -214,18 +220,21 @@ void ModulatedDelayLine::advancePhases (double* sines, int32_t count) noexcept
     }
 
     double phase = lfoPhase;
-    double phases[maxRunsPerChunk];
+    float arguments[maxRunsPerChunk] {};   // all set below; the compiler cannot tell
 
     for (int32_t u = 0; u < count; ++u)
     {
         phase = phase + step;
         if (phase > 1.0)
             phase = phase - 1.0;
-        phases[u] = phase;
+        arguments[u] = sineArgument (phase);
     }
 
+    float sinesOfArguments[maxRunsPerChunk];
+    sinesOf (arguments, sinesOfArguments, count);
+
     for (int32_t u = 0; u < count; ++u)
-        sines[u] = sineAt (phases[u]);
+        sines[u] = (double) sinesOfArguments[u];
 
     lfoPhase = phase;
 }
