@@ -75,39 +75,37 @@ namespace
         return (float) std::fma (high, x6, head);
     }
 
-    // Two sines at a time. The quadrant's set of coefficients only flips the
-    // sign of every term (rounding is symmetric), so both halves are worked
-    // out with the first set and the sign is applied at the end.
-    __attribute__ ((target ("fma"))) void inlineSinePair (const float* arguments, float* sines) noexcept
+    // Four sines at a time. The quadrant's set of coefficients only flips the
+    // sign of every term (rounding is symmetric), so every lane is worked out
+    // with the first set and the sign is applied at the end.
+    __attribute__ ((target ("avx2,fma"))) void inlineSineQuad (const float* arguments, float* sines) noexcept
     {
         const auto& p = quadrants[0];
-        const __m128d x = _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (arguments))));
-        const __m128i scaled = _mm_cvttpd_epi32 (_mm_mul_pd (x, _mm_set1_pd (twoOverPiScaled)));
+        const __m256d x = _mm256_cvtps_pd (_mm_loadu_ps (arguments));
+        const __m128i scaled = _mm256_cvttpd_epi32 (_mm256_mul_pd (x, _mm256_set1_pd (twoOverPiScaled)));
         const __m128i n = _mm_srai_epi32 (_mm_add_epi32 (scaled, _mm_set1_epi32 (0x800000)), 24);
-        const __m128d reduced = _mm_fnmadd_pd (_mm_cvtepi32_pd (n), _mm_set1_pd (halfPi), x);
-        const __m128d x2 = _mm_mul_pd (reduced, reduced);
+        const __m256d reduced = _mm256_fnmadd_pd (_mm256_cvtepi32_pd (n), _mm256_set1_pd (halfPi), x);
+        const __m256d x2 = _mm256_mul_pd (reduced, reduced);
 
-        // Even quadrants: the sine polynomial.
-        const __m128d tail = _mm_fmadd_pd (x2, _mm_set1_pd (p.s3), _mm_set1_pd (p.s2));
-        const __m128d x3 = _mm_mul_pd (x2, reduced);
-        const __m128d x7 = _mm_mul_pd (x2, x3);
-        const __m128d sineHead = _mm_fmadd_pd (x3, _mm_set1_pd (p.s1), reduced);
-        const __m128d sine = _mm_fmadd_pd (tail, x7, sineHead);
+        const __m256d tail = _mm256_fmadd_pd (x2, _mm256_set1_pd (p.s3), _mm256_set1_pd (p.s2));
+        const __m256d x3 = _mm256_mul_pd (x2, reduced);
+        const __m256d x7 = _mm256_mul_pd (x2, x3);
+        const __m256d sineHead = _mm256_fmadd_pd (x3, _mm256_set1_pd (p.s1), reduced);
+        const __m256d sine = _mm256_fmadd_pd (tail, x7, sineHead);
 
-        // Odd quadrants: the cosine polynomial.
-        const __m128d x4 = _mm_mul_pd (x2, x2);
-        const __m128d low = _mm_fmadd_pd (x2, _mm_set1_pd (p.c1), _mm_set1_pd (p.c0));
-        const __m128d high = _mm_fmadd_pd (x2, _mm_set1_pd (p.c4), _mm_set1_pd (p.c3));
-        const __m128d x6 = _mm_mul_pd (x2, x4);
-        const __m128d cosineHead = _mm_fmadd_pd (x4, _mm_set1_pd (p.c2), low);
-        const __m128d cosine = _mm_fmadd_pd (high, x6, cosineHead);
+        const __m256d x4 = _mm256_mul_pd (x2, x2);
+        const __m256d low = _mm256_fmadd_pd (x2, _mm256_set1_pd (p.c1), _mm256_set1_pd (p.c0));
+        const __m256d high = _mm256_fmadd_pd (x2, _mm256_set1_pd (p.c4), _mm256_set1_pd (p.c3));
+        const __m256d x6 = _mm256_mul_pd (x2, x4);
+        const __m256d cosineHead = _mm256_fmadd_pd (x4, _mm256_set1_pd (p.c2), low);
+        const __m256d cosine = _mm256_fmadd_pd (high, x6, cosineHead);
 
-        const __m128i quadrant = _mm_cvtepi32_epi64 (n);
-        const __m128d odd = _mm_castsi128_pd (_mm_cmpeq_epi64 (_mm_and_si128 (quadrant, _mm_set1_epi64x (1)), _mm_set1_epi64x (1)));
-        const __m128d signBits = _mm_castsi128_pd (_mm_slli_epi64 (_mm_and_si128 (quadrant, _mm_set1_epi64x (2)), 62));
-        const __m128d result = _mm_xor_pd (_mm_blendv_pd (sine, cosine, odd), signBits);
+        const __m256i quadrant = _mm256_cvtepi32_epi64 (n);
+        const __m256d odd = _mm256_castsi256_pd (_mm256_cmpeq_epi64 (_mm256_and_si256 (quadrant, _mm256_set1_epi64x (1)), _mm256_set1_epi64x (1)));
+        const __m256d signBits = _mm256_castsi256_pd (_mm256_slli_epi64 (_mm256_and_si256 (quadrant, _mm256_set1_epi64x (2)), 62));
+        const __m256d result = _mm256_xor_pd (_mm256_blendv_pd (sine, cosine, odd), signBits);
 
-        _mm_storel_pi (reinterpret_cast<__m64*> (sines), _mm_cvtpd_ps (result));
+        _mm_storeu_ps (sines, _mm256_cvtpd_ps (result));
     }
 
     bool insidePolynomialRange (float y) noexcept
@@ -118,24 +116,21 @@ namespace
         return top > tinyTop && top <= largeTop;
     }
 
-    __attribute__ ((target ("fma"))) void inlineSines (const float* arguments, float* sines, int32_t count) noexcept
+    __attribute__ ((target ("avx2,fma"))) void inlineSines (const float* arguments, float* sines, int32_t count) noexcept
     {
         int32_t i = 0;
 
-        for (; i + 2 <= count; i += 2)
+        for (; i + 4 <= count; i += 4)
         {
-            if (insidePolynomialRange (arguments[i]) && insidePolynomialRange (arguments[i + 1]))
-            {
-                inlineSinePair (arguments + i, sines + i);
-            }
+            if (insidePolynomialRange (arguments[i]) && insidePolynomialRange (arguments[i + 1])
+                && insidePolynomialRange (arguments[i + 2]) && insidePolynomialRange (arguments[i + 3]))
+                inlineSineQuad (arguments + i, sines + i);
             else
-            {
-                sines[i] = inlineSine (arguments[i]);
-                sines[i + 1] = inlineSine (arguments[i + 1]);
-            }
+                for (int32_t k = i; k < i + 4; ++k)
+                    sines[k] = inlineSine (arguments[k]);
         }
 
-        if (i < count)
+        for (; i < count; ++i)
             sines[i] = inlineSine (arguments[i]);
     }
 
