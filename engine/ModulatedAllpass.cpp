@@ -326,11 +326,16 @@ void ModulatedAllpass::processModulated (const float* input, int32_t n) noexcept
     updateCounter = n > firstRun ? (uint32_t) ((n - firstRun - 1) % modulationInterval + 1)
                                  : updateCounter + (uint32_t) n;
 
-    const auto [shortest, longest] = std::minmax_element (schedule.offset, schedule.offset + count);
+    int32_t shortest = maxDelay, longest = 0;
+    for (int32_t j = 0; j < count; ++j)
+    {
+        shortest = std::min (shortest, schedule.offset[j]);
+        longest = std::max (longest, schedule.offset[j]);
+    }
 
     // Usually nothing in the chunk reaches the end of the memory and every
     // tap lies at least one run back: then each run is one plain loop.
-    if (count > 0 && writeIndex + n <= memoryLength && writeIndex - *longest - 1 >= 0 && *shortest >= modulationInterval)
+    if (count > 0 && writeIndex + n <= memoryLength && writeIndex - longest - 1 >= 0 && shortest >= modulationInterval)
     {
         renderClearRuns (input, schedule, firstRun, n);
         writeIndex += n;

@@ -105,7 +105,9 @@ void ModulatedDelayLine::process (const float* input, int32_t numSamples) noexce
     }
 
     const int32_t count = first + updates;
-    const int32_t longest = count > 0 ? *std::max_element (schedule.offset, schedule.offset + count) : 0;
+    int32_t longest = 0;
+    for (int32_t j = 0; j < count; ++j)
+        longest = std::max (longest, schedule.offset[j]);
 
     // Usually neither the writes nor the taps reach the end of the memory:
     // then the chunk is written in one go and each run read in one loop.
