@@ -4,6 +4,10 @@
 #include <cmath>
 #include <iterator>
 
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
+
 namespace corvalune
 {
 namespace
@@ -44,6 +48,123 @@ namespace
         const float rest = 1.0f - u;
         return (1.0f - rest * rest) * u + u * u * (1.0f - u);
     }
+
+    // Below this every multiple of 0.5 is a float, so a position that starts
+    // on one and moves by 0.5 or 2 is exact: after k steps it equals
+    // position + k * step, and four samples' positions can be made at once.
+    constexpr int32_t exactPositionLimit = 1 << 22;
+
+#if defined(__SSE2__)
+    // Samples of one grain rendered together, one per lane; each lane does
+    // the scalar arithmetic, so the result is the same to the bit.
+    constexpr int32_t groupSize = 4;
+
+    __m128 select (__m128 mask, __m128 ifTrue, __m128 ifFalse) noexcept
+    {
+        return _mm_or_ps (_mm_and_ps (mask, ifTrue), _mm_andnot_ps (mask, ifFalse));
+    }
+
+    // windowAt for four t: both sides of each branch are computed, and each
+    // lane keeps the one the scalar code would take.
+    __m128 windowsAt (__m128 t) noexcept
+    {
+        const __m128 one = _mm_set1_ps (1.0f);
+        const __m128 two = _mm_set1_ps (2.0f);
+        const __m128 twiceT = _mm_mul_ps (two, t);
+        const __m128 rising = _mm_cmple_ps (t, _mm_set1_ps (0.5f));
+        const __m128 u = select (rising, twiceT, _mm_sub_ps (two, twiceT));
+        const __m128 rest = _mm_sub_ps (one, u);
+        const __m128 w = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, _mm_mul_ps (rest, rest)), u),
+                                     _mm_mul_ps (_mm_mul_ps (u, u), _mm_sub_ps (one, u)));
+        return _mm_andnot_ps (_mm_cmplt_ps (t, _mm_setzero_ps()), w);
+    }
+
+    // The taps of a group at step 2, read from its lowest slot on: every
+    // other slot. A grain at this step only reaches whole positions, so the
+    // fraction is 0 and the upper taps are the lower ones.
+    struct UpTaps
+    {
+        static constexpr int32_t span = 8;      // slots read per group
+        static constexpr int32_t advance = 8;   // slots a group moves on
+
+        static __m128 fraction() noexcept { return _mm_setzero_ps(); }
+
+        static void read (const float* taps, __m128& lo, __m128& hi) noexcept
+        {
+            lo = _mm_shuffle_ps (_mm_loadu_ps (taps), _mm_loadu_ps (taps + 4), _MM_SHUFFLE (2, 0, 2, 0));
+            hi = lo;
+        }
+    };
+
+    // The taps of a group at step 0.5: its positions P, P + 0.5, P + 1 and
+    // P + 1.5 (or each 0.5 later, `halfway`) touch three slots, and whole
+    // positions take their lower tap as the upper one.
+    template <bool halfway>
+    struct DownTaps
+    {
+        static constexpr int32_t span = 4;
+        static constexpr int32_t advance = 2;
+
+        static __m128 fraction() noexcept
+        {
+            return halfway ? _mm_setr_ps (0.5f, 0.0f, 0.5f, 0.0f) : _mm_setr_ps (0.0f, 0.5f, 0.0f, 0.5f);
+        }
+
+        static void read (const float* taps, __m128& lo, __m128& hi) noexcept
+        {
+            const __m128 a = _mm_loadu_ps (taps);
+            const __m128 stepped = _mm_shuffle_ps (a, a, _MM_SHUFFLE (2, 1, 1, 0));
+            lo = halfway ? stepped : _mm_unpacklo_ps (a, a);
+            hi = halfway ? _mm_shuffle_ps (a, a, _MM_SHUFFLE (2, 2, 1, 1)) : stepped;
+        }
+    };
+
+    struct GroupRun
+    {
+        const float* buffer;
+        int32_t slot;          // of the first sample's lower tap
+        int32_t maxGroups;     // within the block and the grain's life
+        float position;        // of the first sample
+        float step;
+        float start;
+        float length;
+        float* output;
+    };
+
+    // Renders the run's groups up to the first whose taps would wrap around
+    // the buffer, which is left to the scalar code; returns how many groups.
+    template <typename Taps>
+    int32_t renderGroupsOf (const GroupRun& run) noexcept
+    {
+        const int32_t room = GrainPitchShifter::bufferLength - Taps::span - run.slot;
+        const int32_t groups = room < 0 ? 0 : std::min (run.maxGroups, room / Taps::advance + 1);
+
+        const __m128 f = Taps::fraction();
+        const __m128 rest = _mm_sub_ps (_mm_set1_ps (1.0f), f);
+        const __m128 start = _mm_set1_ps (run.start);
+        const __m128 length = _mm_set1_ps (run.length);
+        const __m128 advance = _mm_set1_ps (run.step * (float) groupSize);
+        __m128 positions = _mm_add_ps (_mm_set1_ps (run.position),
+                                       _mm_setr_ps (0.0f, run.step, 2.0f * run.step, 3.0f * run.step));
+        const float* taps = run.buffer + run.slot;
+        float* output = run.output;
+
+        for (int32_t k = 0; k < groups; ++k)
+        {
+            const __m128 w = windowsAt (_mm_div_ps (_mm_sub_ps (positions, start), length));
+            __m128 lo, hi;
+            Taps::read (taps, lo, hi);
+            const __m128 s = _mm_add_ps (_mm_mul_ps (hi, f), _mm_mul_ps (lo, rest));
+            _mm_storeu_ps (output, _mm_add_ps (_mm_loadu_ps (output), _mm_mul_ps (s, w)));
+
+            positions = _mm_add_ps (positions, advance);
+            taps += Taps::advance;
+            output += groupSize;
+        }
+
+        return groups;
+    }
+#endif
 } // namespace
 
 GrainPitchShifter::GrainPitchShifter (float shiftRatio, int32_t newSampleRate) noexcept
@@ -78,9 +199,7 @@ void GrainPitchShifter::process (const float* input, float* output, int32_t numS
     if (numSamples <= 0)
         return;
 
-    for (int32_t i = 0; i < numSamples; ++i)
-        buffer[slotOf (counter + writeLead + i)] = input[i];
-
+    writeInput (input, numSamples);
     std::fill (output, output + numSamples, 0.0f);
 
     for (auto& grain : grains)
@@ -112,37 +231,109 @@ void GrainPitchShifter::clearBuffer() noexcept
     std::fill (std::begin (buffer), std::end (buffer), 0.0f);
 }
 
+// The input goes to consecutive slots from counter + writeLead on, wrapping
+// at the buffer's end; a later sample overwrites an earlier one's slot.
+void GrainPitchShifter::writeInput (const float* input, int32_t numSamples) noexcept
+{
+    int32_t slot = slotOf (counter + writeLead);
+
+    while (numSamples > 0)
+    {
+        const int32_t n = std::min (numSamples, bufferLength - slot);
+        std::copy (input, input + n, buffer + slot);
+        input += n;
+        numSamples -= n;
+        slot = 0;
+    }
+}
+
 //==============================================================================
 int32_t GrainPitchShifter::renderGrain (Grain& grain, float* output, int32_t from, int32_t to) const noexcept
+{
+    int32_t i = from;
+
+    while (i < to && grain.active)
+    {
+        i += renderGroups (grain, output, i, to);
+
+        // What groups leave: the block's last few samples, the grain's last
+        // ones and those whose taps wrap around the buffer.
+        if (i < to)
+            renderSample (grain, output[i++]);
+    }
+
+    return i - from;
+}
+
+int32_t GrainPitchShifter::renderGroups (Grain& grain, float* output, int32_t from, int32_t to) const noexcept
+{
+#if defined(__SSE2__)
+    const bool up = grain.step == 2.0f;
+    const int32_t end = grain.start + grain.length;
+
+    // Only a position from 0 to an end within exactPositionLimit is exact.
+    if ((! up && grain.step != 0.5f) || end > exactPositionLimit
+        || ! (grain.position >= 0.0f && grain.position < (float) end))
+        return 0;
+
+    const float twice = grain.position * 2.0f;
+    const auto halves = (int32_t) twice;   // the position in half samples
+    if ((float) halves != twice)
+        return 0;
+
+    // Groups stop before the one in which the grain ends.
+    const int32_t groupHalves = up ? 16 : 4;
+    const int32_t maxGroups = std::min ((to - from) / groupSize, (2 * end - halves - 1) / groupHalves);
+    if (maxGroups <= 0)
+        return 0;
+
+    // A grain at step 2 starts whole and stays whole; anything else is left
+    // to the scalar code.
+    const bool halfway = (halves & 1) != 0;
+    if (up && halfway)
+        return 0;
+
+    const GroupRun run { buffer, slotOf (halves >> 1), maxGroups, grain.position, grain.step,
+                         (float) grain.start, (float) grain.length, output + from };
+
+    const int32_t groups = up ? renderGroupsOf<UpTaps> (run)
+                              : (halfway ? renderGroupsOf<DownTaps<true>> (run) : renderGroupsOf<DownTaps<false>> (run));
+
+    if (groups > 0)
+        grain.position = (float) (halves + groups * groupHalves) * 0.5f;
+
+    return groups * groupSize;
+#else
+    (void) grain;
+    (void) output;
+    (void) from;
+    (void) to;
+    return 0;
+#endif
+}
+
+void GrainPitchShifter::renderSample (Grain& grain, float& output) const noexcept
 {
     const auto start = (float) grain.start;
     const auto length = (float) grain.length;
     const auto end = (float) (grain.start + grain.length);
-    float position = grain.position;
-    int32_t i = from;
+    const float position = grain.position;
+    const float w = windowAt ((position - start) / length);
 
-    for (; i < to && grain.active; ++i)
-    {
-        const float w = windowAt ((position - start) / length);
+    // floor and ceil by truncation, exact for every position a grain can
+    // reach; the upper tap is the next slot unless the position is whole.
+    auto lo = (int32_t) position;
+    if ((float) lo > position)
+        --lo;
+    const float f = position - (float) lo;
+    const int32_t loSlot = slotOf (lo);
+    const int32_t hiSlot = f == 0.0f ? loSlot : (loSlot + 1 == bufferLength ? 0 : loSlot + 1);
+    const float s = buffer[hiSlot] * f + buffer[loSlot] * (1.0f - f);
 
-        // floor and ceil by truncation, exact for every position a grain can
-        // reach; the upper tap is the next slot unless the position is whole.
-        auto lo = (int32_t) position;
-        if ((float) lo > position)
-            --lo;
-        const float f = position - (float) lo;
-        const int32_t loSlot = slotOf (lo);
-        const int32_t hiSlot = f == 0.0f ? loSlot : (loSlot + 1 == bufferLength ? 0 : loSlot + 1);
-        const float s = buffer[hiSlot] * f + buffer[loSlot] * (1.0f - f);
+    output += s * w;
 
-        output[i] += s * w;
-
-        position += grain.step;
-        grain.active = position < end;
-    }
-
-    grain.position = position;
-    return i - from;
+    grain.position = position + grain.step;
+    grain.active = grain.position < end;
 }
 
 void GrainPitchShifter::restartGrain (Grain& grain, int32_t offset) noexcept
