@@ -63,7 +63,7 @@ void engineBenchmark (benchmark::State& state, bool stereo, float shimmer)
     configure (*second, stereo, shimmer);
 
     const auto& in = input();
-    std::vector<float> outL (blockSize), outR (blockSize), silence (blockSize, 0.0f), spare (blockSize);
+    std::vector<float> outL (blockSize), outR (blockSize);
 
     for (auto _ : state)
     {
@@ -72,10 +72,7 @@ void engineBenchmark (benchmark::State& state, bool stereo, float shimmer)
             const float* inL = in.left.data() + block * blockSize;
             const float* inR = in.right.data() + block * blockSize;
             if (stereo)
-            {
-                first->process (inL, silence.data(), outL.data(), spare.data(), blockSize);
-                second->process (silence.data(), inR, spare.data(), outR.data(), blockSize);
-            }
+                corvalune::ReverbEngine::processStereo (*first, *second, inL, inR, outL.data(), outR.data(), blockSize);
             else
             {
                 first->process (inL, inR, outL.data(), outR.data(), blockSize);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <xmmintrin.h>
+#endif
+
 namespace corvalune
 {
 namespace
@@ -89,63 +93,127 @@ void BiquadFilter::computeCoefficientsAt (float f) noexcept
     }
 }
 
+namespace
+{
+    // A section's coefficients and state in locals for the length of a loop:
+    // the block could alias the members as far as the compiler knows, which
+    // would keep them in memory every sample.
+    struct RunningSection
+    {
+        explicit RunningSection (const BiquadFilter& f) noexcept
+            : c0 (f.b0), c1 (f.b1), c2 (f.b2), d1 (f.a1), d2 (f.a2), in1 (f.x1), in2 (f.x2), out1 (f.y1), out2 (f.y2)
+        {
+        }
+
+        [[gnu::always_inline]] float step (float x) noexcept
+        {
+            const float y = in1 * c1 + x * c0 + in2 * c2 - out1 * d1 - out2 * d2;
+            in2 = in1;
+            in1 = x;
+            out2 = out1;
+            out1 = y;
+            return y;
+        }
+
+        void storeInto (BiquadFilter& f) const noexcept
+        {
+            f.x1 = in1;
+            f.x2 = in2;
+            f.y1 = out1;
+            f.y2 = out2;
+        }
+
+        const float c0, c1, c2, d1, d2;
+        float in1, in2, out1, out2;
+    };
+} // namespace
+
 void BiquadFilter::process (float* block, int32_t numSamples) noexcept
 {
-    // State and coefficients in locals: the block could alias the members as
-    // far as the compiler knows, which would keep them in memory every sample.
-    const float c0 = b0, c1 = b1, c2 = b2, d1 = a1, d2 = a2;
-    float in1 = x1, in2 = x2, out1 = y1, out2 = y2;
+    RunningSection section (*this);
 
     for (int32_t i = 0; i < numSamples; ++i)
-    {
-        const float x = block[i];
-        const float y = in1 * c1 + x * c0 + in2 * c2 - out1 * d1 - out2 * d2;
+        block[i] = section.step (block[i]);
 
-        in2 = in1;
-        in1 = x;
-        out2 = out1;
-        out1 = y;
-        block[i] = y;
-    }
-
-    x1 = in1;
-    x2 = in2;
-    y1 = out1;
-    y2 = out2;
+    section.storeInto (*this);
 }
 
 void BiquadFilter::processInSeries (BiquadFilter& first, BiquadFilter& second, float* block, int32_t numSamples) noexcept
 {
-    const float p0 = first.b0, p1 = first.b1, p2 = first.b2, e1 = first.a1, e2 = first.a2;
-    const float q0 = second.b0, q1 = second.b1, q2 = second.b2, f1 = second.a1, f2 = second.a2;
-    float u1 = first.x1, u2 = first.x2, v1 = first.y1, v2 = first.y2;
-    float s1 = second.x1, s2 = second.x2, t1 = second.y1, t2 = second.y2;
+    RunningSection a (first), b (second);
+
+    for (int32_t i = 0; i < numSamples; ++i)
+        block[i] = b.step (a.step (block[i]));
+
+    a.storeInto (first);
+    b.storeInto (second);
+}
+
+#if defined(__SSE2__)
+namespace
+{
+    // One section of each of two engines, lane 0 and lane 1 of each vector;
+    // each lane does the scalar arithmetic of RunningSection.
+    struct RunningSectionPair
+    {
+        RunningSectionPair (const BiquadFilter& a, const BiquadFilter& b) noexcept
+            : c0 (lanes (a.b0, b.b0)), c1 (lanes (a.b1, b.b1)), c2 (lanes (a.b2, b.b2)), d1 (lanes (a.a1, b.a1)),
+              d2 (lanes (a.a2, b.a2)), in1 (lanes (a.x1, b.x1)), in2 (lanes (a.x2, b.x2)), out1 (lanes (a.y1, b.y1)),
+              out2 (lanes (a.y2, b.y2))
+        {
+        }
+
+        static __m128 lanes (float a, float b) noexcept { return _mm_setr_ps (a, b, 0.0f, 0.0f); }
+        static float lane (__m128 v, int32_t index) noexcept { return _mm_cvtss_f32 (index == 0 ? v : _mm_shuffle_ps (v, v, 1)); }
+
+        [[gnu::always_inline]] __m128 step (__m128 x) noexcept
+        {
+            const __m128 sum = _mm_add_ps (_mm_add_ps (_mm_mul_ps (in1, c1), _mm_mul_ps (x, c0)), _mm_mul_ps (in2, c2));
+            const __m128 y = _mm_sub_ps (_mm_sub_ps (sum, _mm_mul_ps (out1, d1)), _mm_mul_ps (out2, d2));
+            in2 = in1;
+            in1 = x;
+            out2 = out1;
+            out1 = y;
+            return y;
+        }
+
+        void storeInto (BiquadFilter& a, BiquadFilter& b) const noexcept
+        {
+            a.x1 = lane (in1, 0);
+            a.x2 = lane (in2, 0);
+            a.y1 = lane (out1, 0);
+            a.y2 = lane (out2, 0);
+            b.x1 = lane (in1, 1);
+            b.x2 = lane (in2, 1);
+            b.y1 = lane (out1, 1);
+            b.y2 = lane (out2, 1);
+        }
+
+        const __m128 c0, c1, c2, d1, d2;
+        __m128 in1, in2, out1, out2;
+    };
+} // namespace
+#endif
+
+void BiquadFilter::processInSeries (BiquadFilter& firstA, BiquadFilter& secondA, float* __restrict blockA,
+                                    BiquadFilter& firstB, BiquadFilter& secondB, float* __restrict blockB, int32_t numSamples) noexcept
+{
+#if defined(__SSE2__)
+    RunningSectionPair first (firstA, firstB), second (secondA, secondB);
 
     for (int32_t i = 0; i < numSamples; ++i)
     {
-        const float x = block[i];
-        const float m = u1 * p1 + x * p0 + u2 * p2 - v1 * e1 - v2 * e2;
-        const float y = s1 * q1 + m * q0 + s2 * q2 - t1 * f1 - t2 * f2;
-
-        u2 = u1;
-        u1 = x;
-        v2 = v1;
-        v1 = m;
-        s2 = s1;
-        s1 = m;
-        t2 = t1;
-        t1 = y;
-        block[i] = y;
+        const __m128 y = second.step (first.step (_mm_unpacklo_ps (_mm_load_ss (blockA + i), _mm_load_ss (blockB + i))));
+        _mm_store_ss (blockA + i, y);
+        _mm_store_ss (blockB + i, _mm_shuffle_ps (y, y, 1));
     }
 
-    first.x1 = u1;
-    first.x2 = u2;
-    first.y1 = v1;
-    first.y2 = v2;
-    second.x1 = s1;
-    second.x2 = s2;
-    second.y1 = t1;
-    second.y2 = t2;
+    first.storeInto (firstA, firstB);
+    second.storeInto (secondA, secondB);
+#else
+    processInSeries (firstA, secondA, blockA, numSamples);
+    processInSeries (firstB, secondB, blockB, numSamples);
+#endif
 }
 
 void BiquadFilter::clear() noexcept

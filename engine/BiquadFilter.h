@@ -28,6 +28,11 @@ public:
     // in one loop: each section's feedback waits on its own last output, so
     // the two recursions overlap instead of running one after the other.
     static void processInSeries (BiquadFilter& first, BiquadFilter& second, float* block, int32_t numSamples) noexcept;
+
+    // Two such pairs over two different blocks (of two engines) at once, the
+    // two engines' sections side by side in vector lanes.
+    static void processInSeries (BiquadFilter& firstA, BiquadFilter& secondA, float* blockA,
+                                 BiquadFilter& firstB, BiquadFilter& secondB, float* blockB, int32_t numSamples) noexcept;
     void clear() noexcept;
 
     [[nodiscard]] float getGainDb() const noexcept { return gainDb; }

@@ -227,35 +227,119 @@ void ReverbEngine::process (const float* inL, const float* inR, float* outL, flo
     }
 }
 
+void ReverbEngine::processStereo (ReverbEngine& first, ReverbEngine& second, const float* inL, const float* inR,
+                                  float* outL, float* outR, int32_t numSamples) noexcept
+{
+    const bool pair = first.stereoMode && second.stereoMode && ! first.isSecondEngine && second.isSecondEngine;
+
+    if (! pair)
+    {
+        // Not a stereo pair: each engine on its own, both sides of the input
+        // read before either is written.
+        float left[maxChunkSize], right[maxChunkSize];
+
+        for (int32_t start = 0; start < numSamples; start += maxChunkSize)
+        {
+            const int32_t n = std::min (numSamples - start, maxChunkSize);
+            copyBlock (left, inL + start, n);
+            copyBlock (right, inR + start, n);
+            first.process (left, right, outL + start, outR + start, n);
+            second.process (left, right, outL + start, outR + start, n);
+        }
+        return;
+    }
+
+    float left[maxChunkSize];
+    float right[maxChunkSize];
+
+    for (int32_t start = 0; start < numSamples; start += maxChunkSize)
+    {
+        const int32_t n = std::min (numSamples - start, maxChunkSize);
+        processStereoChunk (first, second, inL + start, inR + start, left, right, n);
+        copyBlock (outL + start, left, n);
+        copyBlock (outR + start, right, n);
+    }
+}
+
 void ReverbEngine::processChunk (const float* inL, const float* inR, float* left, float* right, int32_t n, Routing route) noexcept
 {
-    freezeAmount = (float) ((freeze ? 1.0 : 0.0) * 0.05 + (double) freezeAmount * 0.95);
-    const float loopGain = (1.0f - freezeAmount) * feedbackGain + freezeAmount;
+    float work[maxChunkSize];
+    float diffused[maxChunkSize];
 
-    float input[maxChunkSize];
+    const float loopGain = startChunk (inL, inR, work, n, route);
+    BiquadFilter::processInSeries (highCutFilter, lowCutFilter, work, n);
+    diffuse (work, diffused, n);
+    prepareTankInput (diffused, loopGain, work, n);
+    BiquadFilter::processInSeries (lowShelf, highShelf, work, n);
+    renderTank (work, diffused, loopGain, n);
+    mixOutput (inL, inR, left, right, n, route);
+}
+
+// The same steps as processChunk for both engines, with the filter pairs of
+// the two run side by side: each filter's recursion waits on its own last
+// output, so two engines' filters take hardly longer than one engine's.
+void ReverbEngine::processStereoChunk (ReverbEngine& first, ReverbEngine& second, const float* inL, const float* inR,
+                                       float* left, float* right, int32_t n) noexcept
+{
+    const Routing leftOnly { true, false }, rightOnly { false, true };
+    float workL[maxChunkSize], workR[maxChunkSize];
+    float diffusedL[maxChunkSize], diffusedR[maxChunkSize];
+
+    const float loopGainL = first.startChunk (inL, inR, workL, n, leftOnly);
+    const float loopGainR = second.startChunk (inL, inR, workR, n, rightOnly);
+    BiquadFilter::processInSeries (first.highCutFilter, first.lowCutFilter, workL,
+                                   second.highCutFilter, second.lowCutFilter, workR, n);
+
+    first.diffuse (workL, diffusedL, n);
+    second.diffuse (workR, diffusedR, n);
+    first.prepareTankInput (diffusedL, loopGainL, workL, n);
+    second.prepareTankInput (diffusedR, loopGainR, workR, n);
+    BiquadFilter::processInSeries (first.lowShelf, first.highShelf, workL, second.lowShelf, second.highShelf, workR, n);
+
+    first.renderTank (workL, diffusedL, loopGainL, n);
+    second.renderTank (workR, diffusedR, loopGainR, n);
+    first.mixOutput (inL, inR, left, right, n, leftOnly);
+    second.mixOutput (inL, inR, left, right, n, rightOnly);
+}
+
+// Advances the freeze blend, returns the chunk's loop gain and renders the
+// input mix into input.
+float ReverbEngine::startChunk (const float* inL, const float* inR, float* input, int32_t n, Routing route) noexcept
+{
+    freezeAmount = (float) ((freeze ? 1.0 : 0.0) * 0.05 + (double) freezeAmount * 0.95);
+
     zeroBlock (input, n);
     renderInput (inL, inR, input, n, route);
-    BiquadFilter::processInSeries (highCutFilter, lowCutFilter, input, n);
+    return (1.0f - freezeAmount) * feedbackGain + freezeAmount;
+}
 
+// The diffuser chain, tapped after the chosen number of stages, and the shimmer.
+void ReverbEngine::diffuse (const float* input, float* diffused, int32_t n) noexcept
+{
     diffusers[0].process (input, n);
     for (int32_t k = 1; k < 12; ++k)
         diffusers[k].process (diffusers[k - 1].getOutput(), n);
 
-    float diffused[maxChunkSize];
     copyBlock (diffused, diffusers[stages - 1].getOutput(), n);
     applyShimmer (diffused, n);
+}
 
-    renderTank (diffused, loopGain, n);
+// Line 0's input: the diffused signal and line 3's output block as the
+// previous chunk left it (so the 3 -> 0 feedback carries one extra chunk of
+// delay), saturated. The shelves follow.
+void ReverbEngine::prepareTankInput (const float* diffused, float loopGain, float* work, int32_t n) const noexcept
+{
+    sumScaledBlock (work, diffused, lines[3].getOutput(), loopGain, n);
+    saturateBlock (saturationMode, work, n);
+}
 
+void ReverbEngine::mixOutput (const float* inL, const float* inR, float* left, float* right, int32_t n, Routing route) const noexcept
+{
     if (route.writeLeft)
-    {
         mixWetAndDryBlock (left, lines[0].getOutput(), lines[2].getOutput(), wetGain, inL, dryGain, n);
-    }
 
     if (route.writeRight)
-    {
         mixWetAndDryBlock (right, lines[1].getOutput(), lines[3].getOutput(), wetGain, inR, dryGain, n);
-    }
 }
 
 // Non-finite samples enter the wet path as silence: one NaN would otherwise
@@ -292,26 +376,24 @@ void ReverbEngine::applyShimmer (float* diffused, int32_t n) noexcept
     if (downOn)
         addScaledBlock (diffused, down, 1.0f, n);
 
-    scaleBlock (diffused, voiceGain, n);
+    // One voice keeps its level: a gain of exactly 1 would change nothing.
+    if (voiceGain != 1.0f)
+        scaleBlock (diffused, voiceGain, n);
 }
 
-// Line 0 takes line 3's output block as the previous chunk left it, so the
-// 3 -> 0 feedback carries one extra chunk of delay.
-void ReverbEngine::renderTank (const float* diffused, float loopGain, int32_t n) noexcept
+// lineInput is line 0's input, shelved; lines 1..3 take the diffused signal
+// and the line before them.
+void ReverbEngine::renderTank (const float* lineInput, const float* diffused, float loopGain, int32_t n) noexcept
 {
     float work[maxChunkSize];
 
     for (int32_t i = 0; i < 4; ++i)
     {
-        sumScaledBlock (work, diffused, lines[(i + 3) % 4].getOutput(), loopGain, n);
+        if (i > 0)
+            sumScaledBlock (work, diffused, lines[i - 1].getOutput(), loopGain, n);
 
-        if (i == 0)
-        {
-            saturateBlock (saturationMode, work, n);
-            BiquadFilter::processInSeries (lowShelf, highShelf, work, n);
-        }
-
-        tankAllpasses[2 * i].process (work, n);
+        const float* in = i == 0 ? lineInput : work;
+        tankAllpasses[2 * i].process (in, n);
         tankAllpasses[2 * i + 1].process (tankAllpasses[2 * i].getOutput(), n);
         lines[i].process (tankAllpasses[2 * i + 1].getOutput(), n);
     }

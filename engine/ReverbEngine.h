@@ -51,6 +51,15 @@ public:
     // written depends on the stereo mode and the engine's role.
     void process (const float* inL, const float* inR, float* outL, float* outR, int32_t numSamples) noexcept;
 
+    // A stereo pair (first renders the left side, second the right; both in
+    // stereo mode) over the same samples, as first.process then
+    // second.process would render them, but faster: the two engines' filters
+    // run side by side. In and out may be the same buffers, and inL may equal
+    // inR (mono input). Engines that are not such a pair are processed one
+    // after the other.
+    static void processStereo (ReverbEngine& first, ReverbEngine& second, const float* inL, const float* inR,
+                               float* outL, float* outR, int32_t numSamples) noexcept;
+
     [[nodiscard]] bool isStereoMode() const noexcept { return stereoMode; }
     [[nodiscard]] int32_t getSampleRate() const noexcept { return sampleRate; }
     [[nodiscard]] float getFeedbackGain() const noexcept { return feedbackGain; }
@@ -82,9 +91,15 @@ private:
     void updateTank() noexcept;
 
     void processChunk (const float* inL, const float* inR, float* left, float* right, int32_t n, Routing route) noexcept;
+    static void processStereoChunk (ReverbEngine& first, ReverbEngine& second, const float* inL, const float* inR,
+                                    float* left, float* right, int32_t n) noexcept;
+    [[nodiscard]] float startChunk (const float* inL, const float* inR, float* input, int32_t n, Routing route) noexcept;
     void renderInput (const float* inL, const float* inR, float* input, int32_t n, Routing route) const noexcept;
+    void diffuse (const float* input, float* diffused, int32_t n) noexcept;
     void applyShimmer (float* diffused, int32_t n) noexcept;
-    void renderTank (const float* diffused, float loopGain, int32_t n) noexcept;
+    void prepareTankInput (const float* diffused, float loopGain, float* work, int32_t n) const noexcept;
+    void renderTank (const float* lineInput, const float* diffused, float loopGain, int32_t n) noexcept;
+    void mixOutput (const float* inL, const float* inR, float* left, float* right, int32_t n, Routing route) const noexcept;
 
     GrainPitchShifter downShifter;
     GrainPitchShifter upShifter;

@@ -172,7 +172,6 @@ void TidewellAudioProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int 
 {
     handOver.applyPending (firstEngine, secondEngine);
 
-    float silence[corvalune::maxChunkSize] {};
     float spareOutput[corvalune::maxChunkSize];
 
     const bool twoChannels = buffer.getNumChannels() > 1;
@@ -187,17 +186,9 @@ void TidewellAudioProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int 
         return;
     }
 
-    // A mono input feeds both sides, so keep the dry samples before the first
-    // engine overwrites them in place.
-    float monoInput[corvalune::maxChunkSize];
-    if (inR == inL)
-    {
-        std::copy (inL, inL + n, monoInput);
-        inR = monoInput;
-    }
-
-    firstEngine.process (inL, silence, outL, silence, n);
-    secondEngine.process (silence, inR, silence, outR, n);
+    // Both engines read their input (the same one for a mono input) before
+    // either side is written.
+    corvalune::ReverbEngine::processStereo (firstEngine, secondEngine, inL, inR, outL, outR, n);
 }
 
 bool TidewellAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 using namespace enginetest;
@@ -104,6 +105,56 @@ TEST (ReverbEngine, StereoModeWritesOnlyItsOwnSide)
         const auto& written = second ? out.right : out.left;
         EXPECT_TRUE (std::all_of (untouched.begin(), untouched.end(), [] (float s) { return s == 7.0f; }));
         EXPECT_FALSE (std::all_of (written.begin(), written.end(), [] (float s) { return s == 7.0f; }));
+    }
+}
+
+// The pair renders both sides in one go; it must give exactly what the two
+// engines give one after the other, also in place and from a mono input.
+TEST (ReverbEngine, StereoPairRendersAsItsTwoEnginesOneAfterTheOther)
+{
+    const auto makePair = []
+    {
+        std::array<std::unique_ptr<ReverbEngine>, 2> pair { makeAudibleEngine (44100, false), makeAudibleEngine (44100, true) };
+        for (auto& engine : pair)
+        {
+            engine->setParameter (stereoIndex, 1.0);
+            engine->setParameter (shimmerIndex, 1.0);
+            engine->setParameter (saturateIndex, 0.5);
+            engine->setParameter (lowsIndex, 0.8);
+        }
+        return pair;
+    };
+
+    const size_t length = 12000;
+    const auto left = noise (length, 11);
+    const auto right = noise (length, 12);
+
+    for (const int blockSize : { 1, 512, 2500 })
+    {
+        for (const bool monoInput : { false, true })
+        {
+            const auto& inR = monoInput ? left : right;
+            auto separate = makePair();
+            auto together = makePair();
+
+            Stereo expected (length), spare (length);
+            const std::vector<float> silence (length, 0.0f);
+            std::vector<float> outL = left, outR = inR;   // in place, as a host buffer
+
+            for (size_t start = 0; start < length; start += (size_t) blockSize)
+            {
+                const auto n = (int32_t) std::min ((size_t) blockSize, length - start);
+                separate[0]->process (left.data() + start, silence.data(), expected.left.data() + start, spare.right.data() + start, n);
+                separate[1]->process (silence.data(), inR.data() + start, spare.left.data() + start, expected.right.data() + start, n);
+
+                float* l = outL.data() + start;
+                float* r = outR.data() + start;
+                ReverbEngine::processStereo (*together[0], *together[1], l, monoInput ? l : r, l, r, n);
+            }
+
+            EXPECT_EQ (outL, expected.left) << "blocks of " << blockSize << (monoInput ? ", mono input" : "");
+            EXPECT_EQ (outR, expected.right) << "blocks of " << blockSize << (monoInput ? ", mono input" : "");
+        }
     }
 }
 
