@@ -55,3 +55,11 @@ add_test(NAME LV2.RunsInJalv
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/lv2-host-check
         ${CMAKE_BINARY_DIR}/Corvalune_artefacts/$<CONFIG>/LV2 ${CORVALUNE_LV2_URI})
 set_tests_properties(LV2.RunsInJalv PROPERTIES RUN_SERIAL TRUE TIMEOUT 60)
+
+# Every factory preset rendered to the bit as before: speed work must not
+# change a sample. Regenerate the list only for a change meant to alter the
+# sound: scripts/preset-fingerprints > tests/presets/fingerprints.txt
+add_test(NAME FactoryPresets.RenderToTheStoredFingerprints
+    COMMAND bash -c "CORVALUNE_RENDER='$<TARGET_FILE:corvalune-render>' scripts/preset-fingerprints | diff -u tests/presets/fingerprints.txt -"
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+set_tests_properties(FactoryPresets.RenderToTheStoredFingerprints PROPERTIES TIMEOUT 300)
