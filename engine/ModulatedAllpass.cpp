@@ -32,6 +32,43 @@ namespace
     {
         return std::sin (sineArgument (phase));
     }
+
+    int32_t wrapped (int32_t index) noexcept
+    {
+        return index < 0 ? index + ModulatedAllpass::memoryLength : index;
+    }
+
+    // A run whose taps only reach samples written before it: every sample's
+    // arithmetic is the scalar one, four samples at a time. Without
+    // interpolation the delayed sample is the near tap as it is.
+    template <bool interpolated>
+    [[gnu::always_inline]] inline void allpassRun (const float* __restrict input, float* __restrict out, float* __restrict write,
+                                                   const float* __restrict near, const float* __restrict far,
+                                                   float g, float wNear, float wFar, int32_t run) noexcept
+    {
+        int32_t k = 0;
+
+#if defined(__SSE2__)
+        const __m128 gain = _mm_set1_ps (g), farGain = _mm_set1_ps (wFar), nearGain = _mm_set1_ps (wNear);
+
+        for (; k + 4 <= run; k += 4)
+        {
+            const __m128 delayed = interpolated
+                                       ? _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (far + k), farGain), _mm_mul_ps (_mm_loadu_ps (near + k), nearGain))
+                                       : _mm_loadu_ps (near + k);
+            const __m128 v = _mm_add_ps (_mm_mul_ps (delayed, gain), _mm_loadu_ps (input + k));
+            _mm_storeu_ps (write + k, v);
+            _mm_storeu_ps (out + k, _mm_sub_ps (delayed, _mm_mul_ps (v, gain)));
+        }
+#endif
+        for (; k < run; ++k)
+        {
+            const float delayed = interpolated ? far[k] * wFar + near[k] * wNear : near[k];
+            const float v = delayed * g + input[k];
+            write[k] = v;
+            out[k] = delayed - v * g;
+        }
+    }
 } // namespace
 
 ModulatedAllpass::ModulatedAllpass() noexcept
@@ -40,14 +77,6 @@ ModulatedAllpass::ModulatedAllpass() noexcept
     // element is usable before the engine writes any setting.
     updateModulation();
 }
-
-namespace
-{
-    int32_t wrapped (int32_t index) noexcept
-    {
-        return index < 0 ? index + ModulatedAllpass::memoryLength : index;
-    }
-} // namespace
 
 // Both taps and the write position each cover `run` slots without crossing the
 // end of the memory, and the taps only reach samples written before the run.
@@ -58,41 +87,6 @@ namespace
            && wrapped (writeIndex - readOffset) + run <= memoryLength
            && wrapped (writeIndex - readOffsetNext) + run <= memoryLength;
 }
-
-namespace
-{
-// A run whose taps only reach samples written before it: every sample's
-// arithmetic is the scalar one, four samples at a time. Without interpolation
-// the delayed sample is the near tap as it is.
-template <bool interpolated>
-[[gnu::always_inline]] inline void allpassRun (const float* __restrict input, float* __restrict out, float* __restrict write,
-                                               const float* __restrict near, const float* __restrict far,
-                                               float g, float wNear, float wFar, int32_t run) noexcept
-{
-    int32_t k = 0;
-
-#if defined(__SSE2__)
-    const __m128 gain = _mm_set1_ps (g), farGain = _mm_set1_ps (wFar), nearGain = _mm_set1_ps (wNear);
-
-    for (; k + 4 <= run; k += 4)
-    {
-        const __m128 delayed = interpolated
-                                   ? _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (far + k), farGain), _mm_mul_ps (_mm_loadu_ps (near + k), nearGain))
-                                   : _mm_loadu_ps (near + k);
-        const __m128 v = _mm_add_ps (_mm_mul_ps (delayed, gain), _mm_loadu_ps (input + k));
-        _mm_storeu_ps (write + k, v);
-        _mm_storeu_ps (out + k, _mm_sub_ps (delayed, _mm_mul_ps (v, gain)));
-    }
-#endif
-    for (; k < run; ++k)
-    {
-        const float delayed = interpolated ? far[k] * wFar + near[k] * wNear : near[k];
-        const float v = delayed * g + input[k];
-        write[k] = v;
-        out[k] = delayed - v * g;
-    }
-}
-} // namespace
 
 [[gnu::always_inline]] inline void ModulatedAllpass::processRun (const float* input, float* out, int32_t run) noexcept
 {
@@ -261,6 +255,8 @@ void ModulatedAllpass::plan (const float* sines, int32_t count, Schedule& schedu
 void ModulatedAllpass::process (const float* input, int32_t numSamples) noexcept
 {
     const int32_t n = std::min (numSamples, maxChunkSize);
+    if (n <= 0)
+        return;
 
     if (rate == 0.0f)
         processHeld (input, n);

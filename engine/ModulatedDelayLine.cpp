@@ -85,6 +85,8 @@ ModulatedDelayLine::ModulatedDelayLine() noexcept
 void ModulatedDelayLine::process (const float* input, int32_t numSamples) noexcept
 {
     const int32_t n = std::min (numSamples, maxChunkSize);
+    if (n <= 0)
+        return;
     const auto phase = (int32_t) (sampleCounter % modulationInterval);
     const int32_t firstRun = std::min (n, phase == 0 ? 0 : modulationInterval - phase);
     const int32_t first = firstRun > 0 ? 1 : 0;

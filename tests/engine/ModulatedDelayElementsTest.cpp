@@ -324,8 +324,12 @@ namespace
             std::vector<float> out;
             for (size_t start = 0, b = 0; start < input.size(); ++b)
             {
-                const auto n = (int32_t) std::min ((size_t) blocks[b % blocks.size()], input.size() - start);
+                // Empty and negative calls must change nothing.
+                const int32_t block = blocks[b % blocks.size()];
+                const auto n = block <= 0 ? block : (int32_t) std::min ((size_t) block, input.size() - start);
                 e->process (input.data() + start, n);
+                if (n <= 0)
+                    continue;
                 out.insert (out.end(), e->getOutput(), e->getOutput() + n);
                 start += (size_t) n;
             }
@@ -344,7 +348,7 @@ namespace
         {
             const auto reference = render (s, input, { 1 });
 
-            for (const auto& blocks : std::vector<std::vector<int32_t>> { { maxChunkSize }, { 7, 100, 1024, 513, 3, 1 } })
+            for (const auto& blocks : std::vector<std::vector<int32_t>> { { maxChunkSize }, { 7, 0, 100, 1024, -3, 513, 3, 1 } })
             {
                 const auto out = render (s, input, blocks);
                 for (size_t k = 0; k < out.size(); ++k)
