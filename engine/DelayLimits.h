@@ -29,4 +29,30 @@ void constrainDelay (int32_t& baseDelay, Depth& depth, int32_t maxDelay) noexcep
     if (-depth > headroom)
         depth = -headroom;
 }
+
+// constrainDelay, skipped while the settings are those it last brought inside
+// the memory (it would leave them as they are).
+template <typename Depth>
+class CheckedDelayLimits
+{
+public:
+    void apply (int32_t& baseDelay, Depth& depth, int32_t maxDelay) noexcept
+    {
+        if (matches (baseDelay, depth))
+            return;
+
+        constrainDelay (baseDelay, depth, maxDelay);
+        checkedBaseDelay = baseDelay;
+        checkedDepth = depth;
+    }
+
+    [[nodiscard]] bool matches (int32_t baseDelay, Depth depth) const noexcept
+    {
+        return baseDelay == checkedBaseDelay && depth == checkedDepth;
+    }
+
+private:
+    int32_t checkedBaseDelay = -1;
+    Depth checkedDepth = -1;
+};
 } // namespace corvalune

@@ -1,6 +1,5 @@
 #include "ModulatedAllpass.h"
 
-#include "DelayLimits.h"
 #include "SineBatch.h"
 
 #include <algorithm>
@@ -181,7 +180,7 @@ void ModulatedAllpass::advancePhases (float* sines, int32_t count) noexcept
     }
 
     float phase = lfoPhase;
-    float arguments[maxRunsPerChunk];
+    float arguments[Schedule::capacity];
 
     for (int32_t u = 0; u < count; ++u)
     {
@@ -200,12 +199,7 @@ void ModulatedAllpass::advancePhases (float* sines, int32_t count) noexcept
 
 void ModulatedAllpass::constrainSettings() noexcept
 {
-    if (baseDelay != checkedBaseDelay || depth != checkedDepth)
-    {
-        constrainDelay (baseDelay, depth, maxDelay);
-        checkedBaseDelay = baseDelay;
-        checkedDepth = depth;
-    }
+    limits.apply (baseDelay, depth, maxDelay);
 }
 
 // The delay for a sine of the modulation: depth * s + baseDelay, kept inside
@@ -308,7 +302,7 @@ void ModulatedAllpass::processModulated (const float* input, int32_t n) noexcept
         schedule.set (0, currentTap());
 
     const int32_t updates = (std::max (n - firstRun, 0) + modulationInterval - 1) / modulationInterval;
-    float sines[maxRunsPerChunk];
+    float sines[Schedule::capacity];
     advancePhases (sines, updates);
 
     if (updates > 0)
@@ -322,12 +316,8 @@ void ModulatedAllpass::processModulated (const float* input, int32_t n) noexcept
     updateCounter = n > firstRun ? (uint32_t) ((n - firstRun - 1) % modulationInterval + 1)
                                  : updateCounter + (uint32_t) n;
 
-    int32_t shortest = maxDelay, longest = 0;
-    for (int32_t j = 0; j < count; ++j)
-    {
-        shortest = std::min (shortest, schedule.offset[j]);
-        longest = std::max (longest, schedule.offset[j]);
-    }
+    int32_t shortest, longest;
+    schedule.bounds (count, shortest, longest);
 
     // Usually nothing in the chunk reaches the end of the memory and every
     // tap lies at least one run back: then each run is one plain loop.
@@ -403,17 +393,6 @@ ModulatedAllpass::Tap ModulatedAllpass::currentTap() const noexcept
     return { readOffset, weightNear, weightFar };
 }
 
-void ModulatedAllpass::Schedule::set (int32_t index, const Tap& tap) noexcept
-{
-    offset[index] = tap.offset;
-    weightNear[index] = tap.weightNear;
-    weightFar[index] = tap.weightFar;
-}
-
-ModulatedAllpass::Tap ModulatedAllpass::Schedule::get (int32_t index) const noexcept
-{
-    return { offset[index], weightNear[index], weightFar[index] };
-}
 
 void ModulatedAllpass::adoptTap (const Tap& tap) noexcept
 {
@@ -426,8 +405,7 @@ void ModulatedAllpass::adoptTap (const Tap& tap) noexcept
 // The next update would leave the delay exactly as it is.
 bool ModulatedAllpass::isStationary() const noexcept
 {
-    return rate == 0.0f && lfoPhase <= 1.0f && lfoPhase == sinePhase
-           && baseDelay == checkedBaseDelay && depth == checkedDepth;
+    return rate == 0.0f && lfoPhase <= 1.0f && lfoPhase == sinePhase && limits.matches (baseDelay, depth);
 }
 
 int32_t ModulatedAllpass::longestContiguousRun (int32_t remaining) const noexcept

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "DelayLimits.h"
 #include "EngineConstants.h"
+#include "TapSchedule.h"
 
 #include <cstdint>
 
@@ -30,27 +32,8 @@ public:
     [[nodiscard]] const float* getOutput() const noexcept { return output; }
 
 private:
-    // The delay of one run: whole samples back and the two taps' weights.
-    struct Tap
-    {
-        int32_t offset;
-        float weightNear;
-        float weightFar;
-    };
-
-    static constexpr int32_t maxRunsPerChunk = maxChunkSize / modulationInterval + 1;
-
-    // The taps of a chunk's runs, one array per field so that they can be
-    // worked out four at a time.
-    struct Schedule
-    {
-        int32_t offset[maxRunsPerChunk];
-        float weightNear[maxRunsPerChunk];
-        float weightFar[maxRunsPerChunk];
-
-        void set (int32_t index, const Tap& tap) noexcept;
-        [[nodiscard]] Tap get (int32_t index) const noexcept;
-    };
+    using Schedule = TapSchedule<float>;
+    using Tap = Schedule::Tap;
 
     void updateModulation() noexcept;
     void advancePhase() noexcept;
@@ -83,8 +66,7 @@ private:
     float weightFar = 0.0f;       // fractional part of the delay
     float sinePhase = 0.0f;       // phase the sine below belongs to
     float sine = 0.0f;            // sine of the modulation at sinePhase
-    int32_t checkedBaseDelay = -1; // settings last brought inside the memory
-    float checkedDepth = -1.0f;
+    CheckedDelayLimits<float> limits;
 
 public:
     // Settings, written directly by the engine. coefficient and interpolate act

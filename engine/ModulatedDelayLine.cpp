@@ -1,6 +1,5 @@
 #include "ModulatedDelayLine.h"
 
-#include "DelayLimits.h"
 #include "SineBatch.h"
 
 #include <algorithm>
@@ -99,7 +98,7 @@ void ModulatedDelayLine::process (const float* input, int32_t numSamples) noexce
 
     if (updates > 0)
     {
-        double sines[maxRunsPerChunk];
+        double sines[Schedule::capacity];
         advancePhases (sines, updates);
         constrainSettings();
         plan (sines, updates, schedule, first);
@@ -107,9 +106,8 @@ void ModulatedDelayLine::process (const float* input, int32_t numSamples) noexce
     }
 
     const int32_t count = first + updates;
-    int32_t longest = 0;
-    for (int32_t j = 0; j < count; ++j)
-        longest = std::max (longest, schedule.offset[j]);
+    int32_t shortest, longest;
+    schedule.bounds (count, shortest, longest);
 
     // Usually neither the writes nor the taps reach the end of the memory:
     // then the chunk is written in one go and each run read in one loop.
@@ -224,7 +222,7 @@ void ModulatedDelayLine::advancePhases (double* sines, int32_t count) noexcept
     }
 
     double phase = lfoPhase;
-    float arguments[maxRunsPerChunk] {};   // all set below; the compiler cannot tell
+    float arguments[Schedule::capacity] {};   // all set below; the compiler cannot tell
 
     for (int32_t u = 0; u < count; ++u)
     {
@@ -234,7 +232,7 @@ void ModulatedDelayLine::advancePhases (double* sines, int32_t count) noexcept
         arguments[u] = sineArgument (phase);
     }
 
-    float sinesOfArguments[maxRunsPerChunk];
+    float sinesOfArguments[Schedule::capacity];
     sinesOf (arguments, sinesOfArguments, count);
 
     for (int32_t u = 0; u < count; ++u)
@@ -245,12 +243,7 @@ void ModulatedDelayLine::advancePhases (double* sines, int32_t count) noexcept
 
 void ModulatedDelayLine::constrainSettings() noexcept
 {
-    if (baseDelay != checkedBaseDelay || depth != checkedDepth)
-    {
-        constrainDelay (baseDelay, depth, maxDelay);
-        checkedBaseDelay = baseDelay;
-        checkedDepth = depth;
-    }
+    limits.apply (baseDelay, depth, maxDelay);
 }
 
 // The delay for a sine of the modulation: depth * s + baseDelay, kept inside
@@ -309,15 +302,4 @@ void ModulatedDelayLine::adoptTap (const Tap& tap) noexcept
     weightFar = tap.weightFar;
 }
 
-void ModulatedDelayLine::Schedule::set (int32_t index, const Tap& tap) noexcept
-{
-    offset[index] = tap.offset;
-    weightNear[index] = tap.weightNear;
-    weightFar[index] = tap.weightFar;
-}
-
-ModulatedDelayLine::Tap ModulatedDelayLine::Schedule::get (int32_t index) const noexcept
-{
-    return { offset[index], weightNear[index], weightFar[index] };
-}
 } // namespace corvalune

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "DelayLimits.h"
 #include "EngineConstants.h"
+#include "TapSchedule.h"
 
 #include <cstdint>
 
@@ -27,27 +29,8 @@ public:
     [[nodiscard]] const float* getOutput() const noexcept { return output; }
 
 private:
-    // The delay of one run: whole samples back and the two taps' weights.
-    struct Tap
-    {
-        int32_t offset;
-        double weightNear;
-        double weightFar;
-    };
-
-    static constexpr int32_t maxRunsPerChunk = maxChunkSize / modulationInterval + 1;
-
-    // The taps of a chunk's runs, one array per field so that they can be
-    // worked out two at a time.
-    struct Schedule
-    {
-        int32_t offset[maxRunsPerChunk];
-        double weightNear[maxRunsPerChunk];
-        double weightFar[maxRunsPerChunk];
-
-        void set (int32_t index, const Tap& tap) noexcept;
-        [[nodiscard]] Tap get (int32_t index) const noexcept;
-    };
+    using Schedule = TapSchedule<double>;
+    using Tap = Schedule::Tap;
 
     void updateModulation() noexcept;
     void advancePhase() noexcept;
@@ -68,8 +51,7 @@ private:
     double lfoPhase = 0.0;        // cycles, 0..1
     double weightNear = 1.0;      // 1 - fractional part of the delay
     double weightFar = 0.0;       // fractional part of the delay
-    int32_t checkedBaseDelay = -1; // settings last brought inside the memory
-    double checkedDepth = -1.0;
+    CheckedDelayLimits<double> limits;
 
 public:
     // Settings, written directly by the engine; they act from the next update.

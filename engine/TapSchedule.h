@@ -1,0 +1,53 @@
+#pragma once
+
+#include "EngineConstants.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace corvalune
+{
+// The delays of a chunk's runs between modulation updates: whole samples back
+// and the weights of the two taps, in the precision of the element. One array
+// per field, so that they can be worked out several at a time.
+template <typename Weight>
+struct TapSchedule
+{
+    struct Tap
+    {
+        int32_t offset;
+        Weight weightNear;
+        Weight weightFar;
+    };
+
+    static constexpr int32_t capacity = maxChunkSize / modulationInterval + 1;
+
+    void set (int32_t index, const Tap& tap) noexcept
+    {
+        offset[index] = tap.offset;
+        weightNear[index] = tap.weightNear;
+        weightFar[index] = tap.weightFar;
+    }
+
+    [[nodiscard]] Tap get (int32_t index) const noexcept
+    {
+        return { offset[index], weightNear[index], weightFar[index] };
+    }
+
+    // Shortest and longest offset of the first count runs, without branches.
+    void bounds (int32_t count, int32_t& shortest, int32_t& longest) const noexcept
+    {
+        shortest = INT32_MAX;
+        longest = 0;
+        for (int32_t j = 0; j < count; ++j)
+        {
+            shortest = std::min (shortest, offset[j]);
+            longest = std::max (longest, offset[j]);
+        }
+    }
+
+    int32_t offset[capacity];
+    Weight weightNear[capacity];
+    Weight weightFar[capacity];
+};
+} // namespace corvalune
