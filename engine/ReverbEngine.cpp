@@ -231,33 +231,27 @@ void ReverbEngine::processStereo (ReverbEngine& first, ReverbEngine& second, con
                                   float* outL, float* outR, int32_t numSamples) noexcept
 {
     const bool pair = first.stereoMode && second.stereoMode && ! first.isSecondEngine && second.isSecondEngine;
-
-    if (! pair)
-    {
-        // Not a stereo pair: each engine on its own, both sides of the input
-        // read before either is written.
-        float left[maxChunkSize], right[maxChunkSize];
-
-        for (int32_t start = 0; start < numSamples; start += maxChunkSize)
-        {
-            const int32_t n = std::min (numSamples - start, maxChunkSize);
-            copyBlock (left, inL + start, n);
-            copyBlock (right, inR + start, n);
-            first.process (left, right, outL + start, outR + start, n);
-            second.process (left, right, outL + start, outR + start, n);
-        }
-        return;
-    }
-
     float left[maxChunkSize];
     float right[maxChunkSize];
 
     for (int32_t start = 0; start < numSamples; start += maxChunkSize)
     {
         const int32_t n = std::min (numSamples - start, maxChunkSize);
-        processStereoChunk (first, second, inL + start, inR + start, left, right, n);
-        copyBlock (outL + start, left, n);
-        copyBlock (outR + start, right, n);
+
+        if (pair)
+        {
+            processStereoChunk (first, second, inL + start, inR + start, left, right, n);
+            copyBlock (outL + start, left, n);
+            copyBlock (outR + start, right, n);
+        }
+        else
+        {
+            // Each engine on its own, both reading the input as it was.
+            copyBlock (left, inL + start, n);
+            copyBlock (right, inR + start, n);
+            first.process (left, right, outL + start, outR + start, n);
+            second.process (left, right, outL + start, outR + start, n);
+        }
     }
 }
 
