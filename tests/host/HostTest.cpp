@@ -3,6 +3,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_extra/juce_gui_extra.h>
 #include <gtest/gtest.h>
 
 #include "../DisplaySupport.h"
@@ -10,6 +11,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <thread>
 
 namespace
@@ -29,6 +32,36 @@ juce::StringArray identifiersIn (juce::AudioPluginFormat& format, const juce::St
 
     const juce::FileSearchPath folder (juce::File (bundlePath).getParentDirectory().getFullPathName());
     return format.searchPathsForPlugins (folder, false, false);
+}
+
+// The framework hosts an LV2 editor through two X11 embeddings, one of them a
+// window of its own on the desktop. An embedding answers a resize of its
+// window with an asynchronous call into itself, which crashed the test (about
+// one run in seven under load) when the editor was deleted before the call
+// ran. So, as deletion would, the embedded windows are detached first, after
+// which no new call can be queued; the calls already queued run; then the
+// editor goes.
+void closeEditor (juce::AudioProcessor& instance, std::unique_ptr<juce::AudioProcessorEditor> editor)
+{
+#if JUCE_LINUX || JUCE_BSD
+    std::function<void (juce::Component&)> detach = [&detach] (juce::Component& component)
+    {
+        if (auto* embedding = dynamic_cast<juce::XEmbedComponent*> (&component))
+            embedding->removeClient();
+        for (auto* child : component.getChildren())
+            detach (*child);
+    };
+    detach (*editor);
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        detach (*juce::Desktop::getInstance().getComponent (i));
+#endif
+    auto drained = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([drained] { *drained = true; });
+    for (int attempt = 0; attempt < 5000 && ! *drained; ++attempt)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+    instance.editorBeingDeleted (editor.get());
+    editor.reset();
 }
 
 std::unique_ptr<juce::AudioPluginFormat> makeFormat (const juce::String& name)
@@ -394,7 +427,7 @@ TEST_P (HostedPlugin, EditorOpensAndClosesTwentyTimesWhileAudioRuns)
         std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr) << "round " << round;
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        instance->editorBeingDeleted (editor.get());
+        closeEditor (*instance, std::move (editor));
     }
 
     running = false;
