@@ -331,13 +331,11 @@ void ModulatedAllpass::processModulated (const float* input, int32_t n) noexcept
     }
 
     // The last run leaves the last update's delay in place, as it should.
-    for (int32_t j = 0, i = 0; i < n; ++j)
+    forEachRun (firstRun, n, [&] (int32_t j, int32_t i, int32_t run)
     {
         adoptTap (schedule.get (j));
-        const int32_t run = std::min (n - i, j == 0 && firstRun > 0 ? firstRun : modulationInterval);
         renderRun (input + i, output + i, run);
-        i += run;
-    }
+    });
 }
 
 void ModulatedAllpass::renderClearRuns (const float* input, const Schedule& schedule, int32_t firstRun, int32_t n) noexcept
@@ -348,31 +346,17 @@ void ModulatedAllpass::renderClearRuns (const float* input, const Schedule& sche
         renderClearRuns<false> (input, schedule, firstRun, n);
 }
 
-// The partial run up to the first update, whole runs between updates, and
-// what is left after the last update.
 template <bool interpolated>
 void ModulatedAllpass::renderClearRuns (const float* input, const Schedule& schedule, int32_t firstRun, int32_t n) noexcept
 {
     float* const write = memory + writeIndex;
     const float g = coefficient;
-    int32_t i = 0, j = 0;
 
-    const auto render = [&] (int32_t run)
+    forEachRun (firstRun, n, [&] (int32_t j, int32_t i, int32_t run)
     {
         const float* near = write + i - schedule.offset[j];
         allpassRun<interpolated> (input + i, output + i, write + i, near, near - 1, g, schedule.weightNear[j], schedule.weightFar[j], run);
-        i += run;
-        ++j;
-    };
-
-    if (firstRun > 0)
-        render (firstRun);
-
-    while (i + modulationInterval <= n)
-        render (modulationInterval);
-
-    if (i < n)
-        render (n - i);
+    });
 }
 
 // Renders one run at the current delay and moves the write position on.

@@ -118,14 +118,12 @@ void ModulatedDelayLine::process (const float* input, int32_t numSamples) noexce
     else
     {
         // The last run leaves the last update's delay in place, as it should.
-        for (int32_t j = 0, i = 0; i < n; ++j)
+        forEachRun (firstRun, n, [&] (int32_t j, int32_t i, int32_t run)
         {
-            const int32_t run = std::min (n - i, j == 0 && firstRun > 0 ? firstRun : modulationInterval);
             adoptTap (schedule.get (j));
             processSamples (input + i, output + i, run);
             writeIndex = advanceBy (writeIndex, run);
-            i += run;
-        }
+        });
     }
 
     sampleCounter += n;
@@ -138,24 +136,11 @@ void ModulatedDelayLine::renderClearChunk (const float* input, const Schedule& s
     float* const write = memory + writeIndex;
     std::copy (input, input + n, write);
 
-    int32_t i = 0, j = 0;
-
-    const auto render = [&] (int32_t run)
+    forEachRun (firstRun, n, [&] (int32_t j, int32_t i, int32_t run)
     {
         const float* near = write + i - schedule.offset[j];
         readRun (near, near - 1, output + i, schedule.weightNear[j], schedule.weightFar[j], run);
-        i += run;
-        ++j;
-    };
-
-    if (firstRun > 0)
-        render (firstRun);
-
-    while (i + modulationInterval <= n)
-        render (modulationInterval);
-
-    if (i < n)
-        render (n - i);
+    });
 
     writeIndex += n;
     if (writeIndex == memoryLength)

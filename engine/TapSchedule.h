@@ -50,4 +50,26 @@ struct TapSchedule
     Weight weightNear[capacity];
     Weight weightFar[capacity];
 };
+
+// Walks a chunk of n samples run by run: the partial run up to the first
+// update (firstRun samples, may be 0), whole runs between updates, and what is
+// left after the last update. render (index, start, length) is called for
+// each, index counting the runs; whole runs pass a constant length.
+template <typename Render>
+[[gnu::always_inline]] inline void forEachRun (int32_t firstRun, int32_t n, Render&& render) noexcept
+{
+    int32_t index = 0, start = 0;
+
+    if (firstRun > 0)
+    {
+        render (index++, start, firstRun);
+        start = firstRun;
+    }
+
+    for (; start + modulationInterval <= n; start += modulationInterval)
+        render (index++, start, modulationInterval);
+
+    if (start < n)
+        render (index, start, n - start);
+}
 } // namespace corvalune
