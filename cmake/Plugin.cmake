@@ -1,6 +1,16 @@
 find_package(JUCE CONFIG REQUIRED)
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(AUDIO_CODECS REQUIRED IMPORTED_TARGET flac ogg vorbis vorbisenc vorbisfile)
+
+# The plug-in formats, and corvalune_codec_libraries: what JUCE's audio and
+# image codecs link against beyond what Debian's JUCE links itself.
+if(WIN32)
+    include(${CMAKE_CURRENT_LIST_DIR}/WindowsPlatform.cmake)
+else()
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(AUDIO_CODECS REQUIRED IMPORTED_TARGET flac ogg vorbis vorbisenc vorbisfile)
+    add_library(corvalune_codec_libraries INTERFACE)
+    target_link_libraries(corvalune_codec_libraries INTERFACE PkgConfig::AUDIO_CODECS)
+    set(corvalune_formats VST3 LV2 Standalone)
+endif()
 
 set(CORVALUNE_WEBSITE "https://larkspire.example" CACHE STRING "The maker's web page")
 set(CORVALUNE_LV2_URI "${CORVALUNE_WEBSITE}/plugins/corvalune")
@@ -13,7 +23,7 @@ juce_add_plugin(Corvalune
     VERSION "1.1.6"
     PLUGIN_MANUFACTURER_CODE Lksd
     PLUGIN_CODE Cvlu
-    FORMATS VST3 LV2 Standalone
+    FORMATS ${corvalune_formats}
     VST3_CATEGORIES Fx Reverb
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE
@@ -59,7 +69,7 @@ target_link_libraries(Corvalune
         juce::juce_dsp
     PUBLIC
         corvalune_core
-        PkgConfig::AUDIO_CODECS
+        corvalune_codec_libraries
         juce::juce_recommended_config_flags)
 
 target_include_directories(Corvalune PUBLIC ${CMAKE_SOURCE_DIR})

@@ -6,7 +6,13 @@ target_link_libraries(corvalune_plugin_tests PRIVATE GTest::gtest)
 target_compile_definitions(corvalune_plugin_tests PRIVATE
     CORVALUNE_RENDER_TOOL="$<TARGET_FILE:corvalune-render>")
 add_dependencies(corvalune_plugin_tests corvalune-render)
-gtest_discover_tests(corvalune_plugin_tests DISCOVERY_TIMEOUT 120)
+corvalune_add_gtests(corvalune_plugin_tests DISCOVERY_TIMEOUT 120)
+
+# Windows: the rest of its tests run the built plug-in and tools under Wine.
+if(WIN32)
+    include(${CMAKE_CURRENT_LIST_DIR}/WindowsTests.cmake)
+    return()
+endif()
 
 # A test program over the plug-in code with the shared main (JUCE set up, a
 # scratch user folder); extra arguments go to gtest_discover_tests.

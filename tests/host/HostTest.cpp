@@ -6,7 +6,9 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 #include <gtest/gtest.h>
 
-#include "../DisplaySupport.h"
+#if JUCE_LINUX || JUCE_BSD
+ #include "../DisplaySupport.h"
+#endif
 
 #include <atomic>
 #include <cstdlib>
@@ -66,10 +68,17 @@ void closeEditor (juce::AudioProcessor& instance, std::unique_ptr<juce::AudioPro
 
 std::unique_ptr<juce::AudioPluginFormat> makeFormat (const juce::String& name)
 {
-    if (name == "VST3")
-        return std::make_unique<juce::VST3PluginFormat>();
-    return std::make_unique<juce::LV2PluginFormat>();
+   #if JUCE_PLUGINHOST_LV2
+    if (name == "LV2")
+        return std::make_unique<juce::LV2PluginFormat>();
+   #endif
+    jassert (name == "VST3");
+    return std::make_unique<juce::VST3PluginFormat>();
 }
+
+// The VST3 bundle under test: the build's own, or the one that the
+// environment variable CORVALUNE_HOSTED_VST3 names (an installed copy).
+const char* hostedVst3Bundle = CORVALUNE_VST3_BUNDLE;
 
 class HostedPlugin : public testing::TestWithParam<Bundle>
 {
@@ -408,7 +417,9 @@ TEST_P (HostedPlugin, ManyLifetimesAndTwoInstancesAtOnce)
 
 TEST_P (HostedPlugin, EditorOpensAndClosesTwentyTimesWhileAudioRuns)
 {
+   #if JUCE_LINUX || JUCE_BSD
     testsupport::ignoreXErrors();
+   #endif
     instance->prepareToPlay (48000.0, 512);
     std::atomic<bool> running { true };
     std::thread audio ([&]
@@ -434,6 +445,7 @@ TEST_P (HostedPlugin, EditorOpensAndClosesTwentyTimesWhileAudioRuns)
     audio.join();
 }
 
+#if JUCE_PLUGINHOST_LV2
 // The LV2 build, hosted in process, renders exactly what the render tool
 // renders through the plug-in's own processor for the same settings.
 TEST (HostedLv2, OutputEqualsTheRenderTool)
@@ -517,20 +529,90 @@ TEST (HostedLv2, OutputEqualsTheRenderTool)
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles, HostedPlugin,
-                          testing::Values (Bundle { "VST3", CORVALUNE_VST3_BUNDLE }, Bundle { "LV2", CORVALUNE_LV2_BUNDLE }),
+                          testing::Values (Bundle { "VST3", hostedVst3Bundle }, Bundle { "LV2", CORVALUNE_LV2_BUNDLE }),
                           [] (const auto& info) { return std::string (info.param.formatName); });
+#else
+INSTANTIATE_TEST_SUITE_P (Bundles, HostedPlugin, testing::Values (Bundle { "VST3", hostedVst3Bundle }),
+                          [] (const auto& info) { return std::string (info.param.formatName); });
+#endif
+
+#if defined(CORVALUNE_REFERENCE_FOLDER)
+namespace
+{
+juce::AudioBuffer<float> readWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+} // namespace
+
+// The hosted VST3, given a preset's state, renders exactly what the Linux
+// build's render tool rendered from the same preset and input (the folder
+// holds both, made by the Linux build at test time).
+TEST (HostedVst3, OutputEqualsTheLinuxRender)
+{
+    const juce::File folder (CORVALUNE_REFERENCE_FOLDER);
+    const auto preset = juce::parseXML (folder.getChildFile ("reference.xml"));
+    const auto input = readWav (folder.getChildFile ("input.wav"));
+    const auto expected = readWav (folder.getChildFile ("expected.wav"));
+    ASSERT_TRUE (preset != nullptr && input.getNumChannels() == 2 && expected.getNumSamples() == input.getNumSamples())
+        << "no reference in " << folder.getFullPathName() << " (tests/windows/linux-reference makes it)";
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, hostedVst3Bundle);
+    ASSERT_EQ (found.size(), 1);
+    juce::String error;
+    auto plugin = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    plugin->prepareToPlay (48000.0, 512);
+
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (*preset, state);
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (plugin->getProgramName (0), preset->getChildElementAllSubText ("PresetName", {}));
+
+    juce::MidiBuffer midi;
+    for (int start = 0; start < input.getNumSamples(); start += 512)
+    {
+        const int n = std::min (512, input.getNumSamples() - start);
+        juce::AudioBuffer<float> block (2, n);
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, input, c, start, n);
+        plugin->processBlock (block, midi);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (block.getSample (c, i), expected.getSample (c, start + i)) << "channel " << c << ", sample " << start + i;
+    }
+}
+#endif
 
 int main (int argc, char** argv)
 {
+    if (const char* installed = std::getenv ("CORVALUNE_HOSTED_VST3"))
+        hostedVst3Bundle = installed;
+
+    // Under Wine (scripts/wine-run) each run has a fresh prefix, whose user
+    // folders are empty.
+   #if ! JUCE_WINDOWS
     // The hosted plug-ins read the user's settings and presets from the home
     // folder; they get an empty one, as on a machine with nothing installed.
     char home[] = "/tmp/corvalune-host-home-XXXXXX";
     if (mkdtemp (home) == nullptr || setenv ("HOME", home, 1) != 0)
         return 1;
+   #endif
 
     juce::ScopedJuceInitialiser_GUI juce;
     testing::InitGoogleTest (&argc, argv);
     const int result = RUN_ALL_TESTS();
+   #if ! JUCE_WINDOWS
     juce::File (home).deleteRecursively();
+   #endif
     return result;
 }

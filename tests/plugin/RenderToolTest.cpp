@@ -12,10 +12,16 @@ struct Result
 };
 
 // The tool is a new plug-in instance and reads the user's folder, so it runs
-// with a scratch home: ~/.config there is the application-data folder.
-Result runTool (const juce::StringArray& arguments, const juce::File& home)
+// with a scratch home: ~/.config there is the application-data folder. A
+// Windows program's folder cannot be moved that way; the tests use the real
+// one there, which under scripts/wine-run is a fresh prefix's empty folder.
+Result runTool (const juce::StringArray& arguments, [[maybe_unused]] const juce::File& home)
 {
+   #if JUCE_WINDOWS
+    juce::StringArray command { CORVALUNE_RENDER_TOOL };
+   #else
     juce::StringArray command { "/usr/bin/env", "HOME=" + home.getFullPathName(), CORVALUNE_RENDER_TOOL };
+   #endif
     command.addArray (arguments);
 
     juce::ChildProcess process;
@@ -44,11 +50,20 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE (home.createDirectory());
+       #if JUCE_WINDOWS
+        corvalune::setApplicationDataFolder ({});
+        if (! corvalune::listPresets().isEmpty())
+            GTEST_SKIP() << "needs a user without presets (run it under scripts/wine-run)";
+       #else
         corvalune::setApplicationDataFolder (home.getChildFile (".config"));
+       #endif
     }
 
     void TearDown() override
     {
+       #if JUCE_WINDOWS
+        corvalune::presetFolder().getChildFile ("Tool Made.xml").deleteFile();
+       #endif
         corvalune::setApplicationDataFolder (previousUserFolder);
         folder.deleteRecursively();
     }

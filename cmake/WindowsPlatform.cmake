@@ -1,0 +1,28 @@
+# Windows (the MinGW-w64 cross build): Debian's JUCE links the image libraries
+# only on Linux, so the static libpng and libjpeg that
+# scripts/build-windows-deps builds are linked here. No Windows program reads
+# FLAC or Ogg Vorbis files, so those codecs are left out rather than built.
+# LV2 is not a Windows format here: JUCE would build its LV2 helper as a
+# Windows program and run it after the build.
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+
+add_library(corvalune_codec_libraries INTERFACE)
+target_link_libraries(corvalune_codec_libraries INTERFACE PNG::PNG JPEG::JPEG)
+target_compile_definitions(corvalune_codec_libraries INTERFACE JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0)
+
+set(corvalune_formats VST3 Standalone)
+
+# The installer, made with NSIS from the built plug-in and app (targets
+# defined after this file) and the factory presets.
+find_program(CORVALUNE_MAKENSIS makensis REQUIRED)
+set(CORVALUNE_INSTALLER ${CMAKE_BINARY_DIR}/Corvalune-${PROJECT_VERSION}-win64-setup.exe)
+file(GLOB corvalune_factory_presets CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/presets/*.xml)
+add_custom_command(OUTPUT ${CORVALUNE_INSTALLER}
+    COMMAND ${CORVALUNE_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION}
+        -DVST3_BUNDLE=${CMAKE_BINARY_DIR}/Corvalune_artefacts/$<CONFIG>/VST3/Corvalune.vst3
+        -DAPP=$<TARGET_FILE:Corvalune_Standalone> -DPRESETS=${CMAKE_SOURCE_DIR}/presets
+        -DOUTFILE=${CORVALUNE_INSTALLER} ${CMAKE_CURRENT_LIST_DIR}/WindowsInstaller.nsi
+    DEPENDS Corvalune_VST3 Corvalune_Standalone ${CMAKE_CURRENT_LIST_DIR}/WindowsInstaller.nsi ${corvalune_factory_presets}
+    VERBATIM)
+add_custom_target(corvalune-installer ALL DEPENDS ${CORVALUNE_INSTALLER})

@@ -1,0 +1,50 @@
+# The Windows build's own checks, run under Wine (the toolchain's emulator,
+# scripts/wine-run, starts every program in a fresh Wine prefix). The Linux
+# build's render tool renders the references that the Windows binaries must
+# equal to the bit.
+set(CORVALUNE_LINUX_RENDER "${CMAKE_SOURCE_DIR}/build/tools/corvalune-render" CACHE FILEPATH
+    "The Linux build's render tool, for the comparisons across platforms")
+
+set(windows_checks ${CMAKE_CURRENT_SOURCE_DIR}/windows)
+set(vst3_bundle ${CMAKE_BINARY_DIR}/Corvalune_artefacts/$<CONFIG>/VST3/Corvalune.vst3)
+set(linux_reference ${CMAKE_BINARY_DIR}/linux-reference)
+
+add_test(NAME Windows.LinuxReference
+    COMMAND ${windows_checks}/linux-reference ${CORVALUNE_LINUX_RENDER} ${linux_reference})
+set_tests_properties(Windows.LinuxReference PROPERTIES FIXTURES_SETUP linux_reference)
+
+# The VST3 loaded through JUCE's plug-in hosting, as a Windows host loads it;
+# the editor needs a display, for Wine as for Linux.
+juce_add_console_app(corvalune_host_tests PRODUCT_NAME "corvalune_host_tests")
+target_sources(corvalune_host_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/host/HostTest.cpp)
+target_compile_definitions(corvalune_host_tests PRIVATE
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    CORVALUNE_VST3_BUNDLE="${vst3_bundle}"
+    CORVALUNE_REFERENCE_FOLDER="${linux_reference}")
+target_link_libraries(corvalune_host_tests PRIVATE
+    juce::juce_audio_processors
+    juce::juce_audio_formats
+    corvalune_codec_libraries
+    juce::juce_recommended_config_flags
+    GTest::gtest)
+add_dependencies(corvalune_host_tests Corvalune_VST3)
+add_test(NAME corvalune_host_tests
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display ${CMAKE_SOURCE_DIR}/scripts/wine-run $<TARGET_FILE:corvalune_host_tests>)
+set_tests_properties(corvalune_host_tests PROPERTIES FIXTURES_REQUIRED linux_reference)
+
+add_test(NAME Windows.FactoryPresetsRenderAsOnLinux
+    COMMAND ${windows_checks}/compare-renders $<TARGET_FILE:corvalune-render> ${CORVALUNE_LINUX_RENDER}
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+
+add_test(NAME Windows.ImportOnlySystemLibraries
+    COMMAND ${windows_checks}/check-imports
+        $<TARGET_FILE:Corvalune_VST3> $<TARGET_FILE:Corvalune_Standalone> $<TARGET_FILE:corvalune-render>
+        $<TARGET_FILE:corvalune_host_tests> $<TARGET_FILE:corvalune_plugin_tests> $<TARGET_FILE:corvalune_engine_tests>)
+
+add_test(NAME Windows.Installer
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display ${windows_checks}/installer-test
+        ${CORVALUNE_INSTALLER} $<TARGET_FILE:corvalune_host_tests> ${CMAKE_SOURCE_DIR}/presets)
+set_tests_properties(Windows.Installer PROPERTIES FIXTURES_REQUIRED linux_reference)
