@@ -13,6 +13,12 @@ target_compile_definitions(corvalune_codec_libraries INTERFACE JUCE_USE_FLAC=0 J
 
 set(corvalune_formats VST3 Standalone)
 
+# JUCE announces with a #warning that under MinGW it draws text with GDI, not
+# DirectWrite: known, and no fault of the build. (Source properties hold per
+# folder; tests/WindowsTests.cmake does the same for its programs.)
+set(corvalune_juce_graphics_source ${JUCE_MODULES_DIR}/juce_graphics/juce_graphics.cpp)
+set_source_files_properties(${corvalune_juce_graphics_source} PROPERTIES COMPILE_OPTIONS -Wno-cpp)
+
 # The installer, made with NSIS from the built plug-in and app (targets
 # defined after this file) and the factory presets.
 find_program(CORVALUNE_MAKENSIS makensis REQUIRED)

@@ -31,6 +31,7 @@ target_link_libraries(corvalune_host_tests PRIVATE
     juce::juce_recommended_config_flags
     GTest::gtest)
 add_dependencies(corvalune_host_tests Corvalune_VST3)
+set_source_files_properties(${corvalune_juce_graphics_source} PROPERTIES COMPILE_OPTIONS -Wno-cpp)
 add_test(NAME corvalune_host_tests
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display ${CMAKE_SOURCE_DIR}/scripts/wine-run $<TARGET_FILE:corvalune_host_tests>)
 set_tests_properties(corvalune_host_tests PROPERTIES FIXTURES_REQUIRED linux_reference)
