@@ -320,6 +320,13 @@ void sinesOf (const float* arguments, float* sines, int32_t count) noexcept
     sinesOf (activePath.load (std::memory_order_relaxed), arguments, sines, count);
 }
 
+float sineOf (float argument) noexcept
+{
+    float sine;
+    sinesOf (&argument, &sine, 1);
+    return sine;
+}
+
 SinePath sinePath() noexcept
 {
     return activePath.load (std::memory_order_relaxed);
