@@ -62,13 +62,61 @@ namespace
         static double multiplyAdd (double a, double b, double c) noexcept { return __builtin_fma (a, b, c); }
     };
 
+    // Two doubles in whatever vector unit the processor has (SSE2 on x86-64).
+    using Pair = double __attribute__ ((vector_size (16)));
+    using PairBits = int64_t __attribute__ ((vector_size (16)));
+    using PairUnsigned = uint64_t __attribute__ ((vector_size (16)));
+
+    // a = high + low exactly, each half with 26 significant bits.
+    __attribute__ ((always_inline)) inline Pair highHalfOf (Pair a) noexcept
+    {
+        const Pair scaled = 0x1.0000002p+27 * a;   // 2^27 + 1
+        return scaled - (scaled - a);
+    }
+
+    // a * b + c rounded once, without FMA instructions or the C library's
+    // fma(), which is not correctly rounded everywhere (MinGW-w64's rounds
+    // the product first). Boldo and Melquiond's emulation: the product as
+    // the sum of two doubles (Dekker), its high part added to c without
+    // error (Knuth), the two low parts added with rounding to odd, and the
+    // final sum rounded to nearest, which rounds the exact value once. Needs
+    // operations rounded to double, without contraction (see the top).
+    __attribute__ ((always_inline)) inline Pair multiplyAddRoundedOnce (Pair a, Pair b, Pair c) noexcept
+    {
+        const Pair aHigh = highHalfOf (a);
+        const Pair bHigh = highHalfOf (b);
+        const Pair aLow = a - aHigh;
+        const Pair bLow = b - bHigh;
+        const Pair product = a * b;
+        const Pair productError = ((aHigh * bHigh - product) + aHigh * bLow + aLow * bHigh) + aLow * bLow;
+
+        const Pair sum = c + product;
+        const Pair productPart = sum - c;
+        const Pair sumError = (c - (sum - productPart)) + (product - productPart);
+
+        // sumError + productError rounded to odd: when not exact, the
+        // neighbour toward zero of the exact sum with its last bit set.
+        const Pair low = sumError + productError;
+        const Pair lowPart = low - sumError;
+        const Pair lowError = (sumError - (low - lowPart)) + (productError - lowPart);
+        const auto inexact = (PairBits) (lowError != 0.0);
+        const auto lowBits = (PairUnsigned) low;
+        const auto roundedAway = (lowBits ^ (PairUnsigned) lowError) >> 63;   // 1 where |low| is too large
+        const auto toOdd = (lowBits - roundedAway) | 1u;
+        return sum + (Pair) (((PairBits) toOdd & inexact) | ((PairBits) lowBits & ~inexact));
+    }
+
     struct FusedInSoftware
     {
-        static double multiplyAdd (double a, double b, double c) noexcept { return exactMultiplyAdd (a, b, c); }
+        static double multiplyAdd (double a, double b, double c) noexcept
+        {
+            return multiplyAddRoundedOnce (Pair { a, a }, Pair { b, b }, Pair { c, c })[0];
+        }
     };
 
-    // The polynomial for |x| below 120 (a little more is fine); Fused rounds each multiply-add
-    // once. Inlined into each path so that the FMA paths get the instruction.
+    // The polynomial for |x| below 120 (a little more is fine); Fused rounds
+    // each multiply-add once. Inlined into each path so that the FMA paths
+    // get the instruction.
     template <typename Fused>
     __attribute__ ((always_inline)) inline double polynomialSine (double x) noexcept
     {
@@ -111,9 +159,62 @@ namespace
         return (float) polynomialSine<Fused> (std::fmod ((double) y, twoPi));
     }
 
+    bool insidePolynomialRange (float y) noexcept
+    {
+        const uint32_t top = topBitsOf (y);
+        return top > tinyTop && top <= largeTop;
+    }
+
+    __attribute__ ((always_inline)) inline Pair both (double value) noexcept
+    {
+        return Pair { value, value };
+    }
+
+    // Two sines at a time with the software multiply-add. As in sineQuad
+    // below, both lanes use the first set of coefficients and take the
+    // quadrant's sign at the end.
+    void portableSinePair (const float* arguments, float* sines) noexcept
+    {
+        const auto& p = quadrants[0];
+        const Pair x = { (double) arguments[0], (double) arguments[1] };
+        const PairBits n = (__builtin_convertvector (x * twoOverPiScaled, PairBits) + 0x800000) >> 24;
+        const Pair reduced = multiplyAddRoundedOnce (-__builtin_convertvector (n, Pair), both (halfPi), x);
+        const Pair x2 = reduced * reduced;
+
+        const Pair tail = multiplyAddRoundedOnce (x2, both (p.s3), both (p.s2));
+        const Pair x3 = x2 * reduced;
+        const Pair x7 = x2 * x3;
+        const Pair sineHead = multiplyAddRoundedOnce (x3, both (p.s1), reduced);
+        const Pair sine = multiplyAddRoundedOnce (tail, x7, sineHead);
+
+        const Pair x4 = x2 * x2;
+        const Pair low = multiplyAddRoundedOnce (x2, both (p.c1), both (p.c0));
+        const Pair high = multiplyAddRoundedOnce (x2, both (p.c4), both (p.c3));
+        const Pair x6 = x2 * x4;
+        const Pair cosineHead = multiplyAddRoundedOnce (x4, both (p.c2), low);
+        const Pair cosine = multiplyAddRoundedOnce (high, x6, cosineHead);
+
+        const PairBits odd = -(n & 1);
+        const auto chosen = ((PairBits) sine & ~odd) | ((PairBits) cosine & odd);
+        const auto result = (Pair) (chosen ^ ((n & 2) << 62));
+        sines[0] = (float) result[0];
+        sines[1] = (float) result[1];
+    }
+
     void portableSines (const float* arguments, float* sines, int32_t count) noexcept
     {
-        for (int32_t i = 0; i < count; ++i)
+        int32_t i = 0;
+
+        for (; i + 2 <= count; i += 2)
+        {
+            if (insidePolynomialRange (arguments[i]) && insidePolynomialRange (arguments[i + 1]))
+                portableSinePair (arguments + i, sines + i);
+            else
+                for (int32_t k = i; k < i + 2; ++k)
+                    sines[k] = engineSine<FusedInSoftware> (arguments[k]);
+        }
+
+        if (i < count)
             sines[i] = engineSine<FusedInSoftware> (arguments[i]);
     }
 
@@ -159,12 +260,6 @@ namespace
         _mm_storeu_ps (sines, _mm256_cvtpd_ps (result));
     }
 
-    bool insidePolynomialRange (float y) noexcept
-    {
-        const uint32_t top = topBitsOf (y);
-        return top > tinyTop && top <= largeTop;
-    }
-
     __attribute__ ((target ("avx2,fma"))) void batchSines (const float* arguments, float* sines, int32_t count) noexcept
     {
         int32_t i = 0;
@@ -197,55 +292,11 @@ namespace
     // Zero, the portable path, until this is initialised: the same values.
     std::atomic<SinePath> activePath { fastestPath() };
 
-    // Splits a into two halves of 26 bits each, a = high + low exactly.
-    void split (double a, double& high, double& low) noexcept
-    {
-        const double scaled = 0x1.0000002p+27 * a;   // 2^27 + 1
-        high = scaled - (scaled - a);
-        low = a - high;
-    }
-
-    // sum + error = a + b exactly.
-    void exactSum (double a, double b, double& sum, double& error) noexcept
-    {
-        sum = a + b;
-        const double bPart = sum - a;
-        error = (a - (sum - bPart)) + (b - bPart);
-    }
-
-    // a + b rounded to odd: when it is not exact, the neighbour of the exact
-    // sum whose last significand bit is set.
-    double sumRoundedToOdd (double a, double b) noexcept
-    {
-        double sum, error;
-        exactSum (a, b, sum, error);
-
-        int64_t bits;
-        std::memcpy (&bits, &sum, sizeof (bits));
-        if (error != 0.0 && (bits & 1) == 0)
-            bits += (error > 0.0) == (sum > 0.0) ? 1 : -1;
-        std::memcpy (&sum, &bits, sizeof (sum));
-        return sum;
-    }
 } // namespace
 
-// The C library's fma() cannot be trusted everywhere (MinGW-w64's rounds
-// twice), so it is emulated exactly: the product split into two doubles
-// (Dekker), its high part added to c without error, the two low parts added
-// with rounding to odd, and the final sum rounded to nearest, which rounds
-// the exact a * b + c once (Boldo and Melquiond's emulation of FMA).
 double exactMultiplyAdd (double a, double b, double c) noexcept
 {
-    double aHigh, aLow, bHigh, bLow;
-    split (a, aHigh, aLow);
-    split (b, bHigh, bLow);
-
-    const double product = a * b;
-    const double productError = ((aHigh * bHigh - product) + aHigh * bLow + aLow * bHigh) + aLow * bLow;
-
-    double sum, sumError;
-    exactSum (c, product, sum, sumError);
-    return sum + sumRoundedToOdd (sumError, productError);
+    return multiplyAddRoundedOnce (Pair { a, a }, Pair { b, b }, Pair { c, c })[0];
 }
 
 void sinesOf (SinePath path, const float* arguments, float* sines, int32_t count) noexcept
@@ -267,6 +318,13 @@ void sinesOf (SinePath path, const float* arguments, float* sines, int32_t count
 void sinesOf (const float* arguments, float* sines, int32_t count) noexcept
 {
     sinesOf (activePath.load (std::memory_order_relaxed), arguments, sines, count);
+}
+
+float sineOf (float argument) noexcept
+{
+    float sine;
+    sinesOf (&argument, &sine, 1);
+    return sine;
 }
 
 SinePath sinePath() noexcept

@@ -28,6 +28,7 @@ enum class SinePath
 };
 
 void sinesOf (const float* arguments, float* sines, int32_t count) noexcept;
+float sineOf (float argument) noexcept;
 
 // The path sinesOf takes; chosen when the library is loaded.
 SinePath sinePath() noexcept;

@@ -146,7 +146,7 @@ namespace
         void SetUp() override
         {
             const char* name = std::getenv ("CORVALUNE_SINE_PATH");
-            if (name == nullptr)
+            if (name == nullptr || *name == '\0')
                 return;
 
             const std::string wanted (name);
