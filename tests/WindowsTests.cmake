@@ -6,15 +6,15 @@ set(CORVALUNE_LINUX_RENDER "${CMAKE_SOURCE_DIR}/build/tools/corvalune-render" CA
     "The Linux build's render tool, for the comparisons across platforms")
 
 set(windows_checks ${CMAKE_CURRENT_SOURCE_DIR}/windows)
-set(vst3_bundle ${CMAKE_BINARY_DIR}/Corvalune_artefacts/$<CONFIG>/VST3/Corvalune.vst3)
 set(linux_reference ${CMAKE_BINARY_DIR}/linux-reference)
 
 add_test(NAME Windows.LinuxReference
     COMMAND ${windows_checks}/linux-reference ${CORVALUNE_LINUX_RENDER} ${linux_reference})
 set_tests_properties(Windows.LinuxReference PROPERTIES FIXTURES_SETUP linux_reference)
 
-# The VST3 loaded through JUCE's plug-in hosting, as a Windows host loads it;
-# the editor needs a display, for Wine as for Linux.
+# The VST3 loaded through JUCE's plug-in hosting, as a Windows host loads it:
+# JUCE hosts the binary inside the bundle there. The editor needs a display,
+# for Wine as for Linux.
 juce_add_console_app(corvalune_host_tests PRODUCT_NAME "corvalune_host_tests")
 target_sources(corvalune_host_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/host/HostTest.cpp)
 target_compile_definitions(corvalune_host_tests PRIVATE
@@ -22,7 +22,7 @@ target_compile_definitions(corvalune_host_tests PRIVATE
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
-    CORVALUNE_VST3_BUNDLE="${vst3_bundle}"
+    CORVALUNE_VST3_BUNDLE="$<TARGET_FILE:Corvalune_VST3>"
     CORVALUNE_REFERENCE_FOLDER="${linux_reference}")
 target_link_libraries(corvalune_host_tests PRIVATE
     juce::juce_audio_processors

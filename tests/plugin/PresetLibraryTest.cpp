@@ -84,7 +84,11 @@ TEST_F (PresetLibrary, OnlyPlainFilesAreListedAndLoaded)
     user.writePreset ("Notes.txt", "not a preset");
     const auto outside = user.root.getChildFile ("Outside.xml");
     outside.replaceWithText (presetText ("Outside", 0.9f));
-    ASSERT_TRUE (outside.createSymbolicLink (user.presetFile ("Linked.xml"), true));
+    // Windows lets only privileged users make links, and Wine none at all.
+    const bool linked = outside.createSymbolicLink (user.presetFile ("Linked.xml"), true);
+   #if ! JUCE_WINDOWS
+    ASSERT_TRUE (linked);
+   #endif
 
     EXPECT_EQ (corvalune::listPresets(), juce::StringArray ({ "Alpha", "bravo", "Charlie", "Notes" }));
 
@@ -95,6 +99,9 @@ TEST_F (PresetLibrary, OnlyPlainFilesAreListedAndLoaded)
         EXPECT_EQ (name(), "Current");
         EXPECT_EQ (decay(), 0.0f);
     }
+
+    if (! linked)
+        GTEST_SKIP() << "no symbolic link could be made here: the link cases did not run";
 
     // Neither the link nor what it points at is replaced or deleted.
     EXPECT_FALSE (processor->savePreset ("Linked"));

@@ -28,8 +28,11 @@ Result runTool (const juce::StringArray& arguments, [[maybe_unused]] const juce:
     if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return { -1, {} };
 
-    const auto output = process.readAllProcessOutput();
+    auto output = process.readAllProcessOutput();
     process.waitForProcessToFinish (60000);
+    // JUCE's Windows reader may stop when the child exits, just before its
+    // last write arrives; what is left in the pipe is read now.
+    output += process.readAllProcessOutput();
     return { (int) process.getExitCode(), output };
 }
 
