@@ -139,13 +139,20 @@ const juce::String TidewellAudioProcessor::getName() const
     return "Corvalune";
 }
 
-void TidewellAudioProcessor::prepareToPlay (double sampleRate, int)
+void TidewellAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     if (sampleRate != (double) firstEngine.getSampleRate() && isUsableSampleRate (sampleRate))
     {
         firstEngine.setSampleRate ((int32_t) sampleRate);
         secondEngine.setSampleRate ((int32_t) sampleRate);
     }
+
+    // The engines' grid: the block size the host promises, so that a host
+    // sending full blocks gets one chunk per block. A host that promises
+    // nothing usable gets the longest chunk.
+    const int chunkLength = maximumExpectedSamplesPerBlock >= 1 ? maximumExpectedSamplesPerBlock : corvalune::maxChunkSize;
+    firstEngine.setChunkLength (chunkLength);
+    secondEngine.setChunkLength (chunkLength);
 
     stereoInput = getMainBusNumInputChannels() > 1;
 }
@@ -162,16 +169,22 @@ void TidewellAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (numSamples <= 0 || buffer.getNumChannels() < 1)
         return;
 
-    // Pieces of one engine chunk: pending parameter changes land at every chunk
-    // boundary, and the routing always matches the first engine's mode.
-    for (int start = 0; start < numSamples; start += corvalune::maxChunkSize)
-        renderPiece (buffer, start, std::min (corvalune::maxChunkSize, numSamples - start));
+    // The block is cut at the engines' grid points, where pending parameter
+    // changes land, so that they land on the same samples whatever blocks the
+    // host sends; the routing always matches the first engine's mode.
+    for (int start = 0; start < numSamples;)
+    {
+        if (firstEngine.isAtGridPoint())
+            handOver.applyPending (firstEngine, secondEngine);
+
+        const int n = std::min (numSamples - start, (int) firstEngine.samplesToGridPoint());
+        renderPiece (buffer, start, n);
+        start += n;
+    }
 }
 
 void TidewellAudioProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int start, int n) noexcept
 {
-    handOver.applyPending (firstEngine, secondEngine);
-
     float spareOutput[corvalune::maxChunkSize];
 
     const bool twoChannels = buffer.getNumChannels() > 1;
@@ -204,7 +217,7 @@ double TidewellAudioProcessor::getTailLengthSeconds() const
     for (int index = 0; index < corvalune::numParameters; ++index)
         values[index] = getNormalisedValue (index);
 
-    return corvalune::estimateTailSeconds (values, getSampleRate());
+    return corvalune::estimateTailSeconds (values, getSampleRate(), firstEngine.getChunkLength());
 }
 
 juce::AudioProcessorEditor* TidewellAudioProcessor::createEditor()

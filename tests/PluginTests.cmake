@@ -1,6 +1,9 @@
 # Tests that run the plug-in's own code (processor, state, render tool).
 file(GLOB plugin_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/plugin/*.cpp)
-add_executable(corvalune_plugin_tests ${plugin_test_sources})
+# The render tool's host driver serves the tests that act like a host.
+add_executable(corvalune_plugin_tests ${plugin_test_sources}
+    ${CMAKE_SOURCE_DIR}/tools/render/OfflineRenderer.cpp
+    ${CMAKE_SOURCE_DIR}/tools/render/BlockPattern.cpp)
 corvalune_use_shared_code(corvalune_plugin_tests)
 target_link_libraries(corvalune_plugin_tests PRIVATE GTest::gtest)
 target_compile_definitions(corvalune_plugin_tests PRIVATE
