@@ -73,6 +73,16 @@ TEST (Loudness, SilenceAndShortSignalsHaveNoLoudness)
     EXPECT_FALSE (Loudness::integratedLufs (sine (48000.0, 997.0, { { 0.3, -10.0 } }), 48000.0).has_value());
 }
 
+TEST (Loudness, SettledLevelIsTheLastThreeSeconds)
+{
+    // A swell: the whole reads between the two levels, the settled level
+    // only the end.
+    const auto report = Loudness::measure (sine (48000.0, 997.0, { { 7.0, -33.0 }, { 3.0, -20.0 } }), 48000.0, false);
+    EXPECT_NEAR (*report.settledLufs, -20.0, 0.1);
+    EXPECT_NEAR (*report.integratedLufs, -20.0 + 10.0 * std::log10 (0.3 + 0.7 * std::pow (10.0, -1.3)), 0.2);
+    EXPECT_NEAR (*report.truePeakDbtp, -20.0, 0.05);
+}
+
 TEST (Loudness, TruePeakFindsThePeakBetweenSamples)
 {
     // A quarter of the rate, 45 degrees off: every sample is 3 dB below the

@@ -395,8 +395,8 @@ void drawMeasures (juce::Graphics& g, const ImpulseReport& report, juce::Rectang
             lines.add ("tail peak: " + ReportText::peakText (report.tail->peaks.front()));
     }
 
-    if (report.loudness && report.loudness->integratedLufs)
-        lines.add ("loudness: " + ReportText::fixed (*report.loudness->integratedLufs, 1) + " LUFS");
+    if (report.loudness && report.loudness->settledLufs)
+        lines.add ("loudness: " + ReportText::fixed (*report.loudness->settledLufs, 1) + " LUFS");
 
     g.setColour (gridColour);
     g.drawHorizontalLine (area.getY(), (float) area.getX(), (float) area.getRight());

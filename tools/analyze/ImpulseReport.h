@@ -65,6 +65,7 @@ struct TailColorationReport
 struct LoudnessReport
 {
     std::optional<double> integratedLufs;   // nothing when every block is gated out
+    std::optional<double> settledLufs;      // integrated over the last seconds only
     std::optional<double> truePeakDbtp;     // nothing for silence
     bool throughResponse = false;           // pink noise convolved with the response
 };

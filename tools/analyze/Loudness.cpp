@@ -173,3 +173,17 @@ std::optional<double> Loudness::truePeakDb (const juce::AudioBuffer<float>& sign
 
     return peak > 0.0 ? std::optional<double> (20.0 * std::log10 (peak)) : std::nullopt;
 }
+
+LoudnessReport Loudness::measure (const juce::AudioBuffer<float>& signal, double sampleRate, bool throughResponse)
+{
+    LoudnessReport report;
+    report.throughResponse = throughResponse;
+    report.integratedLufs = integratedLufs (signal, sampleRate);
+    report.truePeakDbtp = truePeakDb (signal, sampleRate);
+
+    const int settled = std::min (signal.getNumSamples(), (int) std::lround (settledSeconds * sampleRate));
+    const juce::AudioBuffer<float> end (const_cast<float* const*> (signal.getArrayOfReadPointers()), signal.getNumChannels(),
+                                        signal.getNumSamples() - settled, settled);
+    report.settledLufs = integratedLufs (end, sampleRate);
+    return report;
+}

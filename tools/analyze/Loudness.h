@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ImpulseReport.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <optional>
@@ -18,10 +20,18 @@ public:
     static constexpr double blockSeconds = 0.4;
     static constexpr double stepSeconds = 0.1;
 
+    // The settled level is that of the last seconds: under steady noise a
+    // reverb has built up by then, and a frozen one holds what it gathered.
+    static constexpr double settledSeconds = 3.0;
+
     // Nothing when the signal is shorter than a block or every block is
     // gated out (silence).
     [[nodiscard]] static std::optional<double> integratedLufs (const juce::AudioBuffer<float>& signal, double sampleRate);
 
     // In dB relative to full scale (dBTP); nothing for silence.
     [[nodiscard]] static std::optional<double> truePeakDb (const juce::AudioBuffer<float>& signal, double sampleRate);
+
+    // All three: integrated over the whole signal and over its last
+    // settledSeconds, and the true peak.
+    [[nodiscard]] static LoudnessReport measure (const juce::AudioBuffer<float>& signal, double sampleRate, bool throughResponse);
 };

@@ -1,6 +1,7 @@
 #include "ReportText.h"
 
 #include "ImpulseAnalysis.h"
+#include "Loudness.h"
 
 #include <cmath>
 
@@ -52,7 +53,9 @@ juce::String ReportText::peakText (const SpectralPeak& peak)
 juce::String ReportText::loudnessLines (const LoudnessReport& loudness)
 {
     const auto source = juce::String (loudness.throughResponse ? "  (pink noise at -20 dBFS RMS through the response, 10 s)" : "");
-    return "loudness LUFS   " + (loudness.integratedLufs ? fixed (*loudness.integratedLufs, 1) : juce::String ("n/a (silent)")) + source + "\n"
+    const auto lufs = [] (const std::optional<double>& value) { return value ? fixed (*value, 1) : juce::String ("n/a (silent)"); };
+    return "loudness LUFS   " + lufs (loudness.integratedLufs) + source + "\n"
+         + "settled LUFS    " + lufs (loudness.settledLufs) + "  (the last " + juce::String ((int) Loudness::settledSeconds) + " s)\n"
          + "true peak       " + (loudness.truePeakDbtp ? fixed (*loudness.truePeakDbtp, 1) + " dBTP" : juce::String ("n/a (silent)")) + "\n";
 }
 

@@ -27,12 +27,14 @@ const char* const usage =
     "  correlation of its tail, when its echo density reaches 0.9, and the spectral\n"
     "  flatness and strongest narrow peaks of its late tail (0.5 to 2 s).\n"
     "\n"
-    "  --loudness       also the integrated loudness (LUFS) and true peak of the tool's\n"
-    "                   pink noise (-20 dBFS RMS, 10 s) through the response\n"
+    "  --loudness       also the integrated loudness (LUFS, whole and last 3 s) and\n"
+    "                   true peak of the tool's pink noise (-20 dBFS RMS, 10 s)\n"
+    "                   through the response\n"
     "  --plot OUT.png   also draws the decay curves and a spectrogram into a PNG\n"
     "  --title TEXT     the picture's title (default: the input's file name)\n"
     "  --signal         IN.wav is a signal, e.g. the pink noise through a preset:\n"
-    "                   prints its integrated loudness and true peak only\n"
+    "                   prints its integrated loudness (whole and last 3 s) and true\n"
+    "                   peak only\n"
     "  --pink-noise S   writes S seconds of the tool's pink noise as a mono WAV\n"
     "                   (32-bit float, --rate HZ, default 48000)\n";
 
@@ -167,11 +169,6 @@ bool writePinkNoise (const juce::File& file, double seconds, double sampleRate)
     return temporary.overwriteTargetFileWithTemporary();
 }
 
-LoudnessReport measureLoudness (const juce::AudioBuffer<float>& signal, double sampleRate, bool throughResponse)
-{
-    return { Loudness::integratedLufs (signal, sampleRate), Loudness::truePeakDb (signal, sampleRate), throughResponse };
-}
-
 int run (const juce::StringArray& arguments)
 {
     const auto options = parseOptions (arguments);
@@ -196,14 +193,14 @@ int run (const juce::StringArray& arguments)
 
     if (options.signal)
     {
-        std::cout << ReportText::loudnessLines (measureLoudness (audio->samples, audio->sampleRate, false));
+        std::cout << ReportText::loudnessLines (Loudness::measure (audio->samples, audio->sampleRate, false));
         return 0;
     }
 
     auto report = ImpulseAnalysis::analyse (audio->samples, audio->sampleRate);
     if (options.loudness)
-        report.loudness = measureLoudness (PinkNoise::throughResponse (audio->samples, audio->sampleRate),
-                                           audio->sampleRate, true);
+        report.loudness = Loudness::measure (PinkNoise::throughResponse (audio->samples, audio->sampleRate),
+                                             audio->sampleRate, true);
     std::cout << ReportText::format (report, input.getFileName());
 
     if (options.plotPath.isEmpty())
