@@ -2,7 +2,8 @@
 file(GLOB plugin_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/plugin/*.cpp)
 add_executable(corvalune_plugin_tests ${plugin_test_sources})
 corvalune_use_shared_code(corvalune_plugin_tests)
-target_link_libraries(corvalune_plugin_tests PRIVATE GTest::gtest)
+# The factory bank is held to the analysis tool's measures.
+target_link_libraries(corvalune_plugin_tests PRIVATE GTest::gtest corvalune_analysis)
 target_compile_definitions(corvalune_plugin_tests PRIVATE
     CORVALUNE_RENDER_TOOL="$<TARGET_FILE:corvalune-render>")
 add_dependencies(corvalune_plugin_tests corvalune-render)
