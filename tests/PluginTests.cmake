@@ -5,7 +5,8 @@ add_executable(corvalune_plugin_tests ${plugin_test_sources}
     ${CMAKE_SOURCE_DIR}/tools/render/OfflineRenderer.cpp
     ${CMAKE_SOURCE_DIR}/tools/render/BlockPattern.cpp)
 corvalune_use_shared_code(corvalune_plugin_tests)
-target_link_libraries(corvalune_plugin_tests PRIVATE GTest::gtest)
+# The factory bank is held to the analysis tool's measures.
+target_link_libraries(corvalune_plugin_tests PRIVATE GTest::gtest corvalune_analysis)
 target_compile_definitions(corvalune_plugin_tests PRIVATE
     CORVALUNE_RENDER_TOOL="$<TARGET_FILE:corvalune-render>")
 add_dependencies(corvalune_plugin_tests corvalune-render)
