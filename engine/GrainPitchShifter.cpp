@@ -327,6 +327,17 @@ void GrainPitchShifter::processPart (const float* input, float* output, int32_t 
         finishChunk();
 }
 
+void GrainPitchShifter::cutChunkShort() noexcept
+{
+    if (chunkOffset == 0)
+        return;
+
+    chunkLength = chunkOffset;
+    for (auto& restart : restarts)
+        restart.at = -1;
+    finishChunk();
+}
+
 void GrainPitchShifter::finishChunk() noexcept
 {
     counter += chunkLength;

@@ -43,6 +43,9 @@ public:
     void beginChunk (int32_t chunkLength) noexcept;
     void processPart (const float* input, float* output, int32_t numSamples) noexcept;
 
+    // Ends the current chunk where it stands; the next beginChunk plans anew.
+    void cutChunkShort() noexcept;
+
     void clearBuffer() noexcept;
 
     [[nodiscard]] const Grain& getGrain (int32_t index) const noexcept { return grains[index]; }

@@ -105,8 +105,13 @@ void ReverbEngine::setParameter (int32_t index, double normalisedValue) noexcept
         case stagesIndex:    stages = std::clamp ((int32_t) value, 1, 12); break;
         case shimmerIndex:   shimmerMode = (ShimmerMode) (int32_t) value; break;
         case stereoIndex:
-            stereoMode = (value == 1.0);
-            reset();
+            // Hosts re-send unchanged values (transport start, flat lanes,
+            // state restores): only a real change of mode cuts the tail.
+            if (stereoMode != (value == 1.0))
+            {
+                stereoMode = value == 1.0;
+                reset();
+            }
             break;
         case saturateIndex:  saturationMode = (SaturationMode) (int32_t) value; break;
         case freezeIndex:    freeze = value > 0.5; break;
@@ -140,6 +145,18 @@ void ReverbEngine::setChunkLength (int32_t length) noexcept
 
     if (chunkOffset == 0)
         chunkLength = nextChunkLength;
+}
+
+void ReverbEngine::restartGrid() noexcept
+{
+    if (chunkOffset == 0)
+        return;
+
+    upShifter.cutChunkShort();
+    downShifter.cutChunkShort();
+    dryRamp.from = dryRamp.to;
+    wetRamp.from = wetRamp.to;
+    chunkOffset = 0;
 }
 
 //==============================================================================

@@ -62,6 +62,11 @@ public:
 
     [[nodiscard]] bool isAtGridPoint() const noexcept { return chunkOffset == 0; }
 
+    // Ends the current chunk where it stands, so that the grid starts again
+    // here (after a reset, whose memory clear makes the old grid's phase
+    // inaudible). A Dry or Wet move under way jumps to its end.
+    void restartGrid() noexcept;
+
     // Samples from here to the next grid point (a whole chunk when at one).
     [[nodiscard]] int32_t samplesToGridPoint() const noexcept
     {

@@ -161,6 +161,14 @@ void TidewellAudioProcessor::releaseResources()
 {
 }
 
+// Hosts ask for this when they stop processing and before an offline render:
+// a bounce must hold only what was bounced. The reverb memory is cleared as a
+// state restore clears it, on the audio thread at its next grid point.
+void TidewellAudioProcessor::reset()
+{
+    handOver.requestReset();
+}
+
 void TidewellAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -172,6 +180,15 @@ void TidewellAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     // The block is cut at the engines' grid points, where pending parameter
     // changes land, so that they land on the same samples whatever blocks the
     // host sends; the routing always matches the first engine's mode.
+    // A reset or state restore lands at the start of the block, not at the
+    // next grid point: a bounce after a reset must not begin with the old
+    // tail, and the cleared memory makes the grid's old phase inaudible.
+    if (handOver.isResetPending())
+    {
+        firstEngine.restartGrid();
+        secondEngine.restartGrid();
+    }
+
     for (int start = 0; start < numSamples;)
     {
         if (firstEngine.isAtGridPoint())
@@ -373,9 +390,14 @@ void TidewellAudioProcessor::previousPreset()
 }
 
 //==============================================================================
-void TidewellAudioProcessor::parameterValueChanged (int parameterIndex, float newValue)
+// The engines run the value the parameter holds, snapped to its steps, not
+// the raw value a host sent: that is the value the host saves and restores,
+// so a reopened project plays what was heard.
+void TidewellAudioProcessor::parameterValueChanged (int parameterIndex, float)
 {
-    handOver.pushParameter (parameterIndex, (double) newValue);
+    const auto& all = getParameters();
+    if (juce::isPositiveAndBelow (parameterIndex, all.size()))
+        handOver.pushParameter (parameterIndex, (double) all[parameterIndex]->getValue());
 }
 
 float TidewellAudioProcessor::getNormalisedValue (int parameterIndex) const
