@@ -8,9 +8,9 @@
 // in the framework's LV2 state property, made from the preset file's text the
 // way the plug-in wraps a preset file it loads. A host that applies the preset
 // hands the plug-in that block, so the result is what choosing the preset in
-// the editor gives: all seventeen values and the name. (The framework exposes
-// the parameters as LV2 parameters of the state, not as control ports, so the
-// block is the only way in.)
+// the editor gives: all seventeen values and the name. (The framework's
+// wrapper has no control ports for the parameters, and its state restore reads
+// only that block, so a preset cannot set values any other way.)
 class Lv2PresetBank
 {
 public:
