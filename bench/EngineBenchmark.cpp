@@ -85,10 +85,49 @@ void engineBenchmark (benchmark::State& state, bool stereo, float shimmer)
     reportRealTime (state);
 }
 
+// The same with the engine's sine forced onto its portable path, the one
+// processors without FMA take.
+void withPortableSine (benchmark::State& state, bool stereo, float shimmer)
+{
+    const auto fastest = corvalune::sinePath();
+    corvalune::useSinePath (corvalune::SinePath::portable);
+    engineBenchmark (state, stereo, shimmer);
+    corvalune::useSinePath (fastest);
+}
+
+// Time per sine on one path, for engine-like arguments (2 pi times a
+// phase in 0..1), in batches of the engine's size.
+void sineCost (benchmark::State& state)
+{
+    const auto path = (corvalune::SinePath) state.range (0);
+    if (! corvalune::isAvailable (path))
+    {
+        state.SkipWithError ("not available on this processor");
+        return;
+    }
+    state.SetLabel (corvalune::nameOf (path));
+
+    constexpr int batch = 64;   // a 512-sample block's updates
+    std::vector<float> arguments (4096), sines (arguments.size());
+    for (size_t i = 0; i < arguments.size(); ++i)
+        arguments[i] = 6.2831855f * (float) ((i * 2654435761u) % 4096u) / 4096.0f;
+
+    for (auto _ : state)
+    {
+        for (size_t first = 0; first < arguments.size(); first += batch)
+            corvalune::sinesOf (path, arguments.data() + first, sines.data() + first, batch);
+        benchmark::DoNotOptimize (sines.data());
+    }
+    state.SetItemsProcessed ((int64_t) state.iterations() * (int64_t) arguments.size());
+    state.counters["per_sine"] = benchmark::Counter ((double) state.iterations() * (double) arguments.size(),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void monoSumShimmerOff (benchmark::State& state) { engineBenchmark (state, false, 0.0f); }
 void monoSumShimmerUpDown (benchmark::State& state) { engineBenchmark (state, false, 1.0f); }
 void stereoShimmerOff (benchmark::State& state) { engineBenchmark (state, true, 0.0f); }
 void stereoShimmerUpDown (benchmark::State& state) { engineBenchmark (state, true, 1.0f); }
+void stereoShimmerUpDownPortableSine (benchmark::State& state) { withPortableSine (state, true, 1.0f); }
 
 void juceReverb (benchmark::State& state)
 {
@@ -123,12 +162,14 @@ BENCHMARK (monoSumShimmerOff)->Unit (benchmark::kMillisecond);
 BENCHMARK (monoSumShimmerUpDown)->Unit (benchmark::kMillisecond);
 BENCHMARK (stereoShimmerOff)->Unit (benchmark::kMillisecond);
 BENCHMARK (stereoShimmerUpDown)->Unit (benchmark::kMillisecond);
+BENCHMARK (stereoShimmerUpDownPortableSine)->Unit (benchmark::kMillisecond);
+BENCHMARK (sineCost)->Arg ((int) corvalune::SinePath::batchAvx2Fma)->Arg ((int) corvalune::SinePath::scalarFma)->Arg ((int) corvalune::SinePath::portable);
 BENCHMARK (juceReverb)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
     benchmark::Initialize (&argc, argv);
-    benchmark::AddCustomContext ("inline sine", corvalune::sinesAreInline() ? "yes" : "no (library calls)");
+    benchmark::AddCustomContext ("engine sine", corvalune::nameOf (corvalune::sinePath()));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -29,7 +29,7 @@ namespace
 
     float sineAt (float phase) noexcept
     {
-        return std::sin (sineArgument (phase));
+        return sineOf (sineArgument (phase));
     }
 
     int32_t wrapped (int32_t index) noexcept

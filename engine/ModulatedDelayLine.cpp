@@ -39,7 +39,7 @@ namespace
 
     double sineAt (double phase) noexcept
     {
-        return (double) std::sin (sineArgument (phase));
+        return (double) sineOf (sineArgument (phase));
     }
 
     // Interpolated reads of one run whose taps lie clear of the memory's end.
