@@ -163,17 +163,26 @@ TEST (ReverbEngine, StereoPairRendersAsItsTwoEnginesOneAfterTheOther)
     }
 }
 
-TEST (ReverbEngine, SettingStereoAgainClearsTheTail)
+// Hosts send unchanged values again; only a change of mode clears the memory.
+TEST (ReverbEngine, StereoClearsTheTailOnlyWhenTheModeChanges)
 {
-    auto engine = makeAudibleEngine();
-    const auto input = noise (8192, 8);
-    const auto before = render (*engine, input, input, 512);
-    ASSERT_NE (before.left.back(), 0.0f);
+    for (const double sent : { 0.0, 1.0 })
+    {
+        auto engine = makeAudibleEngine();
+        const auto input = noise (8192, 8);
+        const auto before = render (*engine, input, input, 512);
+        ASSERT_NE (before.left.back(), 0.0f);
 
-    engine->setParameter (stereoIndex, 0.0);   // unchanged value, memory still cleared
-    const std::vector<float> silence (8192, 0.0f);
-    const auto out = render (*engine, silence, silence, 512);
-    EXPECT_TRUE (std::all_of (out.left.begin(), out.left.end(), [] (float s) { return s == 0.0f; }));
+        engine->setParameter (stereoIndex, 0.0);   // the mode it is in
+        const std::vector<float> silence (8192, 0.0f);
+        const auto kept = render (*engine, silence, silence, 512);
+        EXPECT_NE (kept.left[100], 0.0f);
+
+        engine->setParameter (stereoIndex, sent);
+        const auto out = render (*engine, silence, silence, 512);
+        const bool cleared = std::all_of (out.left.begin(), out.left.end(), [] (float s) { return s == 0.0f; });
+        EXPECT_EQ (cleared, sent == 1.0) << "Stereo " << sent;
+    }
 }
 
 TEST (ReverbEngine, ResetClearsTheTail)

@@ -568,7 +568,8 @@ LoadedPreset loadWithThePlugIn (const juce::File& file)
     lines.addLines (tool.readAllProcessOutput());
     home.getFile().deleteRecursively();
 
-    // "preset: NAME", then per parameter "%2d  %-10s %-11s %.4f  TEXT".
+    // "preset: NAME", then per parameter "%2d  %-10s %-11s %.4f  TEXT", then
+    // the grid.
     for (const auto& line : lines)
     {
         if (line.startsWith ("preset: "))
@@ -577,8 +578,9 @@ LoadedPreset loadWithThePlugIn (const juce::File& file)
             continue;
         }
 
-        const int index = line.substring (0, 2).trim().getIntValue();
-        if (line.length() > 27 && juce::isPositiveAndBelow (index, 17))
+        const auto number = line.substring (0, 2).trim();
+        const int index = number.getIntValue();
+        if (number.isNotEmpty() && number.containsOnly ("0123456789") && line.length() > 27 && juce::isPositiveAndBelow (index, 17))
             loaded.values[index] = line.substring (27).upToFirstOccurrenceOf (" ", false, false).getFloatValue();
     }
 
