@@ -87,3 +87,23 @@ function(corvalune_use_shared_code target)
 endfunction()
 
 add_subdirectory(${CMAKE_SOURCE_DIR}/tools ${CMAKE_BINARY_DIR}/tools)
+
+# The LV2 bundle's Turtle files, written again after the framework's own step
+# (which ran in the builder's home folder): the same on every machine, the
+# factory bank as presets, and data that lv2_validate accepts. The library is
+# linked again when a preset or the step itself changes, so the data follows.
+file(GLOB corvalune_factory_presets CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/presets/*.xml)
+add_dependencies(Corvalune_LV2 corvalune-lv2-data)
+add_custom_command(TARGET Corvalune_LV2 POST_BUILD
+    COMMAND ${CMAKE_COMMAND}
+        -DHELPER=$<TARGET_FILE:juce_lv2_helper>
+        -DDATA_TOOL=$<TARGET_FILE:corvalune-lv2-data>
+        -DLIBRARY=$<TARGET_FILE:Corvalune_LV2>
+        -DPRESETS=${CMAKE_SOURCE_DIR}/presets
+        -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/lv2-empty-home
+        -P ${CMAKE_SOURCE_DIR}/cmake/Lv2BundleData.cmake
+    VERBATIM)
+set_property(TARGET Corvalune_LV2 APPEND PROPERTY LINK_DEPENDS
+    ${corvalune_factory_presets}
+    ${CMAKE_SOURCE_DIR}/cmake/Lv2BundleData.cmake
+    $<TARGET_FILE:corvalune-lv2-data>)

@@ -51,6 +51,33 @@ inline void mixWetAndDryBlock (float* __restrict dest, const float* __restrict w
     }
 }
 
+// The gains of samples first .. first + n - 1 of a chunk of `length` whose
+// gain moves from `from` to `to`, reaching `to` exactly at its last sample.
+// The move is an S-curve (3u^2 - 2u^3): a straight ramp's corners would be
+// heard as clicks in the top octave.
+inline void rampBlock (float* gains, float from, float to, int32_t first, int32_t length, int32_t n) noexcept
+{
+    const float span = to - from;
+    const auto inverseLength = 1.0f / (float) length;
+    for (int32_t k = 0; k < n; ++k)
+    {
+        const float u = (float) (length - 1 - first - k) * inverseLength;   // of the move still to come
+        gains[k] = to - span * (u * u * (3.0f - 2.0f * u));
+    }
+}
+
+// As mixWetAndDryBlock, with a gain per sample.
+inline void mixWetAndDryRampBlock (float* __restrict dest, const float* __restrict wetA, const float* __restrict wetB,
+                                   const float* __restrict wetGains, const float* __restrict dry,
+                                   const float* __restrict dryGains, int32_t n) noexcept
+{
+    for (int32_t k = 0; k < n; ++k)
+    {
+        const float wet = (0.0f + wetGains[k] * wetA[k] + wetGains[k] * wetB[k]) * 0.5f;
+        dest[k] = wet + dryGains[k] * dry[k];
+    }
+}
+
 // As addScaledBlock, with non-finite source samples taken as 0.
 inline void addScaledFiniteBlock (float* __restrict dest, const float* __restrict source, float gain, int32_t n) noexcept
 {

@@ -1,5 +1,7 @@
 #include "GrainPitchShifter.h"
 
+#include "EngineConstants.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -32,6 +34,9 @@ namespace
     // keep their resolution for ever.
     constexpr int32_t counterLimit = 1000000;
 
+    // The engine's chunks, and so the parts of one, are never longer.
+    constexpr int32_t maxPartLength = maxChunkSize;
+
     int32_t slotOf (int32_t index) noexcept
     {
         const int32_t slot = index % GrainPitchShifter::bufferLength;
@@ -47,6 +52,32 @@ namespace
         const float u = t <= 0.5f ? 2.0f * t : 2.0f - 2.0f * t;
         const float rest = 1.0f - u;
         return (1.0f - rest * rest) * u + u * u * (1.0f - u);
+    }
+
+    // One sample of a grain: the window, the read between the taps at lo and
+    // lo + 1 (readTap (lo, upper)), and the step. floor is by truncation,
+    // exact for every position a grain can reach; the upper tap counts only
+    // where the position is not whole.
+    template <typename ReadTap>
+    void renderOneSample (GrainPitchShifter::Grain& grain, float& output, ReadTap readTap) noexcept
+    {
+        const auto start = (float) grain.start;
+        const auto length = (float) grain.length;
+        const auto end = (float) (grain.start + grain.length);
+        const float position = grain.position;
+        const float w = windowAt ((position - start) / length);
+
+        auto lo = (int32_t) position;
+        if ((float) lo > position)
+            --lo;
+        const float f = position - (float) lo;
+        const float low = readTap (lo, false);
+        const float high = f == 0.0f ? low : readTap (lo, true);
+
+        output += (high * f + low * (1.0f - f)) * w;
+
+        grain.position = position + grain.step;
+        grain.active = grain.position < end;
     }
 
     // Below this every multiple of 0.5 is a float, so a position that starts
@@ -199,28 +230,119 @@ void GrainPitchShifter::process (const float* input, float* output, int32_t numS
     if (numSamples <= 0)
         return;
 
-    writeInput (input, numSamples);
-    std::fill (output, output + numSamples, 0.0f);
+    beginChunk (numSamples);
+    processPart (input, output, numSamples);
+}
 
-    for (auto& grain : grains)
+// The grains that end in this chunk draw their successors now, in grain
+// order, whatever parts the chunk is later rendered in.
+void GrainPitchShifter::beginChunk (int32_t newChunkLength) noexcept
+{
+    chunkLength = std::clamp (newChunkLength, 0, maxPartLength);
+    chunkOffset = 0;
+
+    for (int32_t g = 0; g < numGrains; ++g)
+        planRestart (g);
+}
+
+void GrainPitchShifter::planRestart (int32_t g) noexcept
+{
+    auto& restart = restarts[g];
+    const int32_t at = samplesUntilEnd (grains[g]);
+
+    if (at > chunkLength)
     {
-        const int32_t rendered = renderGrain (grain, output, 0, numSamples);
+        restart.at = -1;
+        return;
+    }
 
-        if (grain.active)
+    const auto r1 = (float) nextRandom();
+    const auto r2 = (float) nextRandom();
+    restart.at = at;
+    restart.start = (int32_t) ((float) (counter + at) + r1 / randomMax * restartSpread);
+    restart.length = (int32_t) ((r2 / randomMax + 1.0f) * restartMinLength);
+}
+
+// Samples a grain renders from the chunk's start until it ends, the last one
+// included: 0 for a grain that is not running.
+int32_t GrainPitchShifter::samplesUntilEnd (const Grain& grain) const noexcept
+{
+    if (! grain.active)
+        return 0;
+
+    const int32_t end = grain.start + grain.length;
+    const bool exact = (grain.step == 2.0f || grain.step == 0.5f) && end <= exactPositionLimit
+                       && grain.position >= 0.0f && (float) (int32_t) (grain.position * 2.0f) == grain.position * 2.0f;
+
+    if (exact)
+        return std::max ((int32_t) std::ceil (((double) end - (double) grain.position) / (double) grain.step), 1);
+
+    // Anything else steps as rendering does.
+    float position = grain.position;
+    int32_t samples = 0;
+    do
+    {
+        position += grain.step;
+        ++samples;
+    } while (position < (float) end && samples <= chunkLength);
+    return samples;
+}
+
+void GrainPitchShifter::processPart (const float* input, float* output, int32_t numSamples) noexcept
+{
+    const int32_t count = std::min (numSamples, chunkLength - chunkOffset);
+    if (count <= 0)
+        return;
+
+    float previous[maxPartLength];
+    const Part part { counter + writeLead + chunkOffset, count, previous };
+    writeInput (input, previous, part.firstIndex, count);
+    std::fill (output, output + count, 0.0f);
+
+    for (int32_t g = 0; g < numGrains; ++g)
+    {
+        auto& grain = grains[g];
+        const int32_t rendered = renderGrain (grain, output, 0, count, part);
+
+        if (grain.active || restarts[g].at < 0)
             continue;
 
         // The successor takes over at the very sample where its predecessor
         // ended, starting from window 0, so the hand-over makes no click.
-        restartGrain (grain, rendered);
+        grain.start = restarts[g].start;
+        grain.position = (float) grain.start;
+        grain.length = restarts[g].length;
+        grain.active = true;
+        restarts[g].at = -1;
 
-        if (rendered < numSamples)
-            renderGrain (grain, output, rendered, numSamples);
+        if (rendered < count)
+            renderGrain (grain, output, rendered, count, part);
     }
 
-    for (int32_t i = 0; i < numSamples; ++i)
+    for (int32_t i = 0; i < count; ++i)
         output[i] *= outputGain;
 
-    counter += numSamples;
+    chunkOffset += count;
+    if (chunkOffset == chunkLength)
+        finishChunk();
+}
+
+void GrainPitchShifter::cutChunkShort() noexcept
+{
+    if (chunkOffset == 0)
+        return;
+
+    chunkLength = chunkOffset;
+    for (auto& restart : restarts)
+        restart.at = -1;
+    finishChunk();
+}
+
+void GrainPitchShifter::finishChunk() noexcept
+{
+    counter += chunkLength;
+    chunkLength = 0;
+    chunkOffset = 0;
 
     if (counter > counterLimit)
         reduceCounter();
@@ -231,38 +353,92 @@ void GrainPitchShifter::clearBuffer() noexcept
     std::fill (std::begin (buffer), std::end (buffer), 0.0f);
 }
 
-// The input goes to consecutive slots from counter + writeLead on, wrapping
-// at the buffer's end; a later sample overwrites an earlier one's slot.
-void GrainPitchShifter::writeInput (const float* input, int32_t numSamples) noexcept
+// The input goes to consecutive slots from firstIndex on, wrapping at the
+// buffer's end; what the slots held goes to previous.
+void GrainPitchShifter::writeInput (const float* input, float* previous, int32_t firstIndex, int32_t numSamples) noexcept
 {
-    int32_t slot = slotOf (counter + writeLead);
+    int32_t slot = slotOf (firstIndex);
 
     while (numSamples > 0)
     {
         const int32_t n = std::min (numSamples, bufferLength - slot);
+        std::copy (buffer + slot, buffer + slot + n, previous);
         std::copy (input, input + n, buffer + slot);
         input += n;
+        previous += n;
         numSamples -= n;
         slot = 0;
     }
 }
 
 //==============================================================================
-int32_t GrainPitchShifter::renderGrain (Grain& grain, float* output, int32_t from, int32_t to) const noexcept
+int32_t GrainPitchShifter::renderGrain (Grain& grain, float* output, int32_t from, int32_t to, const Part& part) const noexcept
 {
     int32_t i = from;
 
     while (i < to && grain.active)
     {
-        i += renderGroups (grain, output, i, to);
+        const int32_t clearUntil = firstReadAhead (grain, i, to, part);
 
-        // What groups leave: the block's last few samples, the grain's last
-        // ones and those whose taps wrap around the buffer.
-        if (i < to)
-            renderSample (grain, output[i++]);
+        while (i < clearUntil && grain.active)
+        {
+            i += renderGroups (grain, output, i, clearUntil);
+
+            // What groups leave: the block's last few samples, the grain's last
+            // ones and those whose taps wrap around the buffer.
+            if (i < clearUntil)
+                renderSample (grain, output[i++]);
+        }
+
+        if (i < to && grain.active)
+        {
+            renderSampleReadingAhead (grain, output[i], i, part);
+            ++i;
+        }
     }
 
     return i - from;
+}
+
+// Most of the time a grain's taps stay clear of the slots the part writes,
+// which one comparison of the range they cover shows; only otherwise are the
+// samples looked at one by one.
+int32_t GrainPitchShifter::firstReadAhead (const Grain& grain, int32_t from, int32_t to, const Part& part) const noexcept
+{
+    const float last = grain.position + grain.step * (float) (to - 1 - from);
+    if (! (grain.position >= 0.0f && last < (float) exactPositionLimit))
+        return from;
+
+    const auto lowest = (int32_t) grain.position;
+    const auto span = (int32_t) last + 1 - lowest;
+    const int32_t first = slotOf (lowest - part.firstIndex);
+    if (first >= part.count && first + span < bufferLength)
+        return to;
+
+    for (int32_t i = from; i < to; ++i)
+        if (readsAhead (grain.position + grain.step * (float) (i - from), i, part))
+            return i;
+
+    return to;
+}
+
+bool GrainPitchShifter::readsAhead (float position, int32_t sample, const Part& part) noexcept
+{
+    const auto lo = (int32_t) position;   // positions here are never negative
+    const auto isAhead = [&] (int32_t index)
+    {
+        const int32_t written = slotOf (index - part.firstIndex);
+        return written < part.count && written > sample;
+    };
+
+    return isAhead (lo) || ((float) lo != position && isAhead (lo + 1));
+}
+
+// The tap as the buffer held it when the part's sample arrived.
+float GrainPitchShifter::tapAt (int32_t index, int32_t sample, const Part& part) const noexcept
+{
+    const int32_t written = slotOf (index - part.firstIndex);
+    return written < part.count && written > sample ? part.previous[written] : buffer[slotOf (index)];
 }
 
 int32_t GrainPitchShifter::renderGroups (Grain& grain, float* output, int32_t from, int32_t to) const noexcept
@@ -314,37 +490,16 @@ int32_t GrainPitchShifter::renderGroups (Grain& grain, float* output, int32_t fr
 
 void GrainPitchShifter::renderSample (Grain& grain, float& output) const noexcept
 {
-    const auto start = (float) grain.start;
-    const auto length = (float) grain.length;
-    const auto end = (float) (grain.start + grain.length);
-    const float position = grain.position;
-    const float w = windowAt ((position - start) / length);
-
-    // floor and ceil by truncation, exact for every position a grain can
-    // reach; the upper tap is the next slot unless the position is whole.
-    auto lo = (int32_t) position;
-    if ((float) lo > position)
-        --lo;
-    const float f = position - (float) lo;
-    const int32_t loSlot = slotOf (lo);
-    const int32_t hiSlot = f == 0.0f ? loSlot : (loSlot + 1 == bufferLength ? 0 : loSlot + 1);
-    const float s = buffer[hiSlot] * f + buffer[loSlot] * (1.0f - f);
-
-    output += s * w;
-
-    grain.position = position + grain.step;
-    grain.active = grain.position < end;
+    renderOneSample (grain, output, [this] (int32_t lo, bool upper)
+    {
+        const int32_t slot = slotOf (lo);
+        return buffer[upper ? (slot + 1 == bufferLength ? 0 : slot + 1) : slot];
+    });
 }
 
-void GrainPitchShifter::restartGrain (Grain& grain, int32_t offset) noexcept
+void GrainPitchShifter::renderSampleReadingAhead (Grain& grain, float& output, int32_t sample, const Part& part) const noexcept
 {
-    const auto r1 = (float) nextRandom();
-    const auto r2 = (float) nextRandom();
-
-    grain.start = (int32_t) ((float) (counter + offset) + r1 / randomMax * restartSpread);
-    grain.position = (float) grain.start;
-    grain.length = (int32_t) ((r2 / randomMax + 1.0f) * restartMinLength);
-    grain.active = true;
+    renderOneSample (grain, output, [&] (int32_t lo, bool upper) { return tapAt (upper ? lo + 1 : lo, sample, part); });
 }
 
 // Lowers counter and every grain by multiples of the buffer length: each keeps

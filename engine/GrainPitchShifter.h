@@ -8,6 +8,10 @@ namespace corvalune
 // back by six overlapping grains, each advancing `ratio` buffer samples per
 // output sample under a smoothed triangular window. Grains restart at random
 // moments near the current input with random lengths.
+//
+// It works on the engine's chunks: a chunk's grain restarts are drawn when it
+// begins, and a grain only ever hears input that has arrived by the sample it
+// renders, so a chunk rendered in parts gives the same samples as in one go.
 class GrainPitchShifter
 {
 public:
@@ -30,8 +34,17 @@ public:
 
     void init (int32_t newSampleRate) noexcept;
 
-    // Overwrites numSamples (<= maxChunkSize) output samples.
+    // A whole chunk of numSamples (<= maxChunkSize) in one call: overwrites
+    // numSamples output samples.
     void process (const float* input, float* output, int32_t numSamples) noexcept;
+
+    // The same chunk in parts: beginChunk, then processPart until the chunk's
+    // samples are done. A part longer than what is left of the chunk is cut.
+    void beginChunk (int32_t chunkLength) noexcept;
+    void processPart (const float* input, float* output, int32_t numSamples) noexcept;
+
+    // Ends the current chunk where it stands; the next beginChunk plans anew.
+    void cutChunkShort() noexcept;
 
     void clearBuffer() noexcept;
 
@@ -39,18 +52,44 @@ public:
     [[nodiscard]] int32_t getCounter() const noexcept { return counter; }
 
 private:
-    void writeInput (const float* input, int32_t numSamples) noexcept;
+    // A grain restart due in the current chunk, drawn when the chunk began.
+    struct Restart
+    {
+        int32_t at = -1;          // chunk sample from which the successor renders; -1: none
+        int32_t start = 0;
+        int32_t length = 0;
+    };
+
+    // The slots a part writes, and what they held before: a grain reading one
+    // of them for an earlier sample of the part hears the old content.
+    struct Part
+    {
+        int32_t firstIndex;       // counted like counter: the slot of the part's first input
+        int32_t count;
+        const float* previous;
+    };
+
+    void planRestart (int32_t g) noexcept;
+    [[nodiscard]] int32_t samplesUntilEnd (const Grain& grain) const noexcept;
+    void writeInput (const float* input, float* previous, int32_t firstIndex, int32_t numSamples) noexcept;
 
     // Renders output samples from .. to - 1 while the grain is active; returns
     // how many it rendered, the one at which it ended included.
-    int32_t renderGrain (Grain& grain, float* output, int32_t from, int32_t to) const noexcept;
+    int32_t renderGrain (Grain& grain, float* output, int32_t from, int32_t to, const Part& part) const noexcept;
+
+    // The first sample from `from` on at which the grain reads a slot the
+    // part writes for a later sample (`to` if none).
+    [[nodiscard]] int32_t firstReadAhead (const Grain& grain, int32_t from, int32_t to, const Part& part) const noexcept;
+    [[nodiscard]] static bool readsAhead (float position, int32_t sample, const Part& part) noexcept;
+    [[nodiscard]] float tapAt (int32_t index, int32_t sample, const Part& part) const noexcept;
 
     // Renders whole groups of four samples from `from` on, as many as can be
     // done at once (none if the grain's position does not allow it); the
     // grain stays active. Returns how many samples it rendered.
     int32_t renderGroups (Grain& grain, float* output, int32_t from, int32_t to) const noexcept;
     void renderSample (Grain& grain, float& output) const noexcept;
-    void restartGrain (Grain& grain, int32_t offset) noexcept;
+    void renderSampleReadingAhead (Grain& grain, float& output, int32_t sample, const Part& part) const noexcept;
+    void finishChunk() noexcept;
     void reduceCounter() noexcept;
     int32_t nextRandom() noexcept;
 
@@ -58,7 +97,10 @@ private:
     Grain grains[numGrains];
     int32_t sampleRate = 48000;
     float ratio = 1.0f;
-    int32_t counter = 0;          // input samples since init, reduced periodically
+    int32_t counter = 0;          // input samples since init, reduced periodically; at the chunk's start
+    int32_t chunkLength = 0;      // samples of the current chunk
+    int32_t chunkOffset = 0;      // samples of it already rendered
+    Restart restarts[numGrains];
     uint32_t randomState = 1;     // state of the generator of grain restarts
 };
 } // namespace corvalune

@@ -21,6 +21,9 @@ public:
     void pushParameter (int32_t index, double normalisedValue) noexcept;
     void requestReset() noexcept;
 
+    // Audio thread only.
+    [[nodiscard]] bool isResetPending() const noexcept { return resetPending.load (std::memory_order_relaxed); }
+
     // Audio thread only. Returns true when anything was applied.
     bool applyPending (ReverbEngine& first, ReverbEngine& second) noexcept;
 

@@ -2,6 +2,7 @@
 
 #include "../plugin/ParameterTable.h"
 #include "BlockOperations.h"
+#include "Powers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,7 @@ namespace
 
     float decibelsToGain (double dB) noexcept
     {
-        return dB <= -30.0 ? 0.0f : std::pow (10.0f, 0.05f * (float) dB);
+        return dB <= -30.0 ? 0.0f : tenToTheFloat (0.05f * (float) dB);
     }
 
     bool upVoiceOn (ShimmerMode m) noexcept
@@ -105,8 +106,13 @@ void ReverbEngine::setParameter (int32_t index, double normalisedValue) noexcept
         case stagesIndex:    stages = std::clamp ((int32_t) value, 1, 12); break;
         case shimmerIndex:   shimmerMode = (ShimmerMode) (int32_t) value; break;
         case stereoIndex:
-            stereoMode = (value == 1.0);
-            reset();
+            // Hosts re-send unchanged values (transport start, flat lanes,
+            // state restores): only a real change of mode cuts the tail.
+            if (stereoMode != (value == 1.0))
+            {
+                stereoMode = value == 1.0;
+                reset();
+            }
             break;
         case saturateIndex:  saturationMode = (SaturationMode) (int32_t) value; break;
         case freezeIndex:    freeze = value > 0.5; break;
@@ -130,6 +136,28 @@ void ReverbEngine::reset() noexcept
 
     for (auto* filter : { &highCutFilter, &lowCutFilter, &highShelf, &lowShelf })
         filter->clear();
+
+    zeroBlock (lineThreeRing, maxChunkSize);
+}
+
+void ReverbEngine::setChunkLength (int32_t length) noexcept
+{
+    nextChunkLength = std::clamp (length, 1, maxChunkSize);
+
+    if (chunkOffset == 0)
+        chunkLength = nextChunkLength;
+}
+
+void ReverbEngine::restartGrid() noexcept
+{
+    if (chunkOffset == 0)
+        return;
+
+    upShifter.cutChunkShort();
+    downShifter.cutChunkShort();
+    dryRamp.from = dryRamp.to;
+    wetRamp.from = wetRamp.to;
+    chunkOffset = 0;
 }
 
 //==============================================================================
@@ -152,7 +180,7 @@ void ReverbEngine::updateLoopGain() noexcept
     const auto loopTime = (float) (0.15 * (double) std::sqrt (lateSize));
     const float hopsPerDecay = decaySeconds / loopTime;
     const float exponent = (-60.0f / hopsPerDecay) / 20.0f;
-    feedbackGain = (float) std::pow (10.0, (double) exponent);
+    feedbackGain = (float) tenToThe ((double) exponent);
 }
 
 void ReverbEngine::updateDiffusers() noexcept
@@ -200,14 +228,16 @@ ReverbEngine::Routing ReverbEngine::routing() const noexcept
 
 void ReverbEngine::process (const float* inL, const float* inR, float* outL, float* outR, int32_t numSamples) noexcept
 {
-    const Routing route = routing();
     float left[maxChunkSize];
     float right[maxChunkSize];
 
     for (int32_t remaining = numSamples; remaining > 0;)
     {
-        const int32_t n = std::min (remaining, maxChunkSize);
-        processChunk (inL, inR, left, right, n, route);
+        if (chunkOffset == 0)
+            beginChunk();
+
+        const int32_t n = std::min (remaining, chunkLength - chunkOffset);
+        processPart (inL, inR, left, right, n);
 
         if (route.writeLeft)
         {
@@ -223,6 +253,7 @@ void ReverbEngine::process (const float* inL, const float* inR, float* outL, flo
             outR += n;
         }
 
+        endPart (n);
         remaining -= n;
     }
 }
@@ -230,19 +261,28 @@ void ReverbEngine::process (const float* inL, const float* inR, float* outL, flo
 void ReverbEngine::processStereo (ReverbEngine& first, ReverbEngine& second, const float* inL, const float* inR,
                                   float* outL, float* outR, int32_t numSamples) noexcept
 {
-    const bool pair = first.stereoMode && second.stereoMode && ! first.isSecondEngine && second.isSecondEngine;
+    const bool pair = first.stereoMode && second.stereoMode && ! first.isSecondEngine && second.isSecondEngine
+                      && first.chunkOffset == second.chunkOffset && first.nextChunkLength == second.nextChunkLength;
     float left[maxChunkSize];
     float right[maxChunkSize];
 
-    for (int32_t start = 0; start < numSamples; start += maxChunkSize)
+    for (int32_t start = 0; start < numSamples;)
     {
-        const int32_t n = std::min (numSamples - start, maxChunkSize);
+        if (pair && first.chunkOffset == 0)
+        {
+            first.beginChunk();
+            second.beginChunk();
+        }
+
+        const int32_t n = std::min (numSamples - start, std::min (first.samplesToGridPoint(), maxChunkSize));
 
         if (pair)
         {
-            processStereoChunk (first, second, inL + start, inR + start, left, right, n);
+            processStereoPart (first, second, inL + start, inR + start, left, right, n);
             copyBlock (outL + start, left, n);
             copyBlock (outR + start, right, n);
+            first.endPart (n);
+            second.endPart (n);
         }
         else
         {
@@ -252,59 +292,82 @@ void ReverbEngine::processStereo (ReverbEngine& first, ReverbEngine& second, con
             first.process (left, right, outL + start, outR + start, n);
             second.process (left, right, outL + start, outR + start, n);
         }
+
+        start += n;
     }
 }
 
-void ReverbEngine::processChunk (const float* inL, const float* inR, float* left, float* right, int32_t n, Routing route) noexcept
+// What holds for a whole chunk is settled on its grid point.
+void ReverbEngine::beginChunk() noexcept
+{
+    chunkLength = nextChunkLength;
+    freezeAmount = (float) ((freeze ? 1.0 : 0.0) * 0.05 + (double) freezeAmount * 0.95);
+    loopGain = (1.0f - freezeAmount) * feedbackGain + freezeAmount;
+    route = routing();
+
+    chunkShimmer = shimmerMode;
+    if (upVoiceOn (chunkShimmer))
+        upShifter.beginChunk (chunkLength);
+    if (downVoiceOn (chunkShimmer))
+        downShifter.beginChunk (chunkLength);
+
+    // Before any audio the gains take their values at once; after that a
+    // change moves across the chunk instead of jumping.
+    const float dryBefore = hasRendered ? dryRamp.to : dryGain;
+    const float wetBefore = hasRendered ? wetRamp.to : wetGain;
+    dryRamp = { dryBefore, dryGain };
+    wetRamp = { wetBefore, wetGain };
+    hasRendered = true;
+}
+
+void ReverbEngine::endPart (int32_t n) noexcept
+{
+    chunkOffset += n;
+    if (chunkOffset >= chunkLength)
+        chunkOffset = 0;
+}
+
+void ReverbEngine::processPart (const float* inL, const float* inR, float* left, float* right, int32_t n) noexcept
 {
     float work[maxChunkSize];
     float diffused[maxChunkSize];
 
-    const float loopGain = startChunk (inL, inR, work, n, route);
+    zeroBlock (work, n);
+    renderInput (inL, inR, work, n);
     BiquadFilter::processInSeries (highCutFilter, lowCutFilter, work, n);
     diffuse (work, diffused, n);
-    prepareTankInput (diffused, loopGain, work, n);
+    prepareTankInput (diffused, work, n);
     BiquadFilter::processInSeries (lowShelf, highShelf, work, n);
-    renderTank (work, diffused, loopGain, n);
-    mixOutput (inL, inR, left, right, n, route);
+    renderTank (work, diffused, n);
+    mixOutput (inL, inR, left, right, n);
 }
 
-// The same steps as processChunk for both engines, with the filter pairs of
+// The same steps as processPart for both engines, with the filter pairs of
 // the two run side by side: each filter's recursion waits on its own last
 // output, so two engines' filters take hardly longer than one engine's.
-void ReverbEngine::processStereoChunk (ReverbEngine& first, ReverbEngine& second, const float* inL, const float* inR,
-                                       float* left, float* right, int32_t n) noexcept
+void ReverbEngine::processStereoPart (ReverbEngine& first, ReverbEngine& second, const float* inL, const float* inR,
+                                      float* left, float* right, int32_t n) noexcept
 {
-    const Routing leftOnly { true, false }, rightOnly { false, true };
     float workL[maxChunkSize], workR[maxChunkSize];
     float diffusedL[maxChunkSize], diffusedR[maxChunkSize];
 
-    const float loopGainL = first.startChunk (inL, inR, workL, n, leftOnly);
-    const float loopGainR = second.startChunk (inL, inR, workR, n, rightOnly);
+    zeroBlock (workL, n);
+    zeroBlock (workR, n);
+    first.renderInput (inL, inR, workL, n);
+    second.renderInput (inL, inR, workR, n);
     BiquadFilter::processInSeries (first.highCutFilter, first.lowCutFilter, workL,
                                    second.highCutFilter, second.lowCutFilter, workR, n);
 
     first.diffuse (workL, diffusedL, n);
     second.diffuse (workR, diffusedR, n);
-    first.prepareTankInput (diffusedL, loopGainL, workL, n);
-    second.prepareTankInput (diffusedR, loopGainR, workR, n);
+    first.prepareTankInput (diffusedL, workL, n);
+    second.prepareTankInput (diffusedR, workR, n);
     BiquadFilter::processInSeries (first.lowShelf, first.highShelf, workL, second.lowShelf, second.highShelf, workR, n);
 
-    first.renderTank (workL, diffusedL, loopGainL, n);
-    second.renderTank (workR, diffusedR, loopGainR, n);
-    first.mixOutput (inL, inR, left, right, n, leftOnly);
-    second.mixOutput (inL, inR, left, right, n, rightOnly);
-}
-
-// Advances the freeze blend, returns the chunk's loop gain and renders the
-// input mix into input.
-float ReverbEngine::startChunk (const float* inL, const float* inR, float* input, int32_t n, Routing route) noexcept
-{
-    freezeAmount = (float) ((freeze ? 1.0 : 0.0) * 0.05 + (double) freezeAmount * 0.95);
-
-    zeroBlock (input, n);
-    renderInput (inL, inR, input, n, route);
-    return (1.0f - freezeAmount) * feedbackGain + freezeAmount;
+    first.renderTank (workL, diffusedL, n);
+    second.renderTank (workR, diffusedR, n);
+    first.mixOutput (inL, inR, left, right, n);
+    second.mixOutput (inL, inR, left, right, n);
 }
 
 // The diffuser chain, tapped after the chosen number of stages, and the shimmer.
@@ -318,27 +381,40 @@ void ReverbEngine::diffuse (const float* input, float* diffused, int32_t n) noex
     applyShimmer (diffused, n);
 }
 
-// Line 0's input: the diffused signal and line 3's output block as the
-// previous chunk left it (so the 3 -> 0 feedback carries one extra chunk of
-// delay), saturated. The shelves follow.
-void ReverbEngine::prepareTankInput (const float* diffused, float loopGain, float* work, int32_t n) const noexcept
+// Line 0's input: the diffused signal and line 3's output of one chunk ago,
+// saturated. The shelves follow.
+void ReverbEngine::prepareTankInput (const float* diffused, float* work, int32_t n) const noexcept
 {
-    sumScaledBlock (work, diffused, lines[3].getOutput(), loopGain, n);
+    sumScaledBlock (work, diffused, lineThreeRing + chunkOffset, loopGain, n);
     saturateBlock (saturationMode, work, n);
 }
 
-void ReverbEngine::mixOutput (const float* inL, const float* inR, float* left, float* right, int32_t n, Routing route) const noexcept
+void ReverbEngine::mixOutput (const float* inL, const float* inR, float* left, float* right, int32_t n) const noexcept
 {
     if (route.writeLeft)
-        mixWetAndDryBlock (left, lines[0].getOutput(), lines[2].getOutput(), wetGain, inL, dryGain, n);
+        mixSide (left, lines[0].getOutput(), lines[2].getOutput(), inL, n);
 
     if (route.writeRight)
-        mixWetAndDryBlock (right, lines[1].getOutput(), lines[3].getOutput(), wetGain, inR, dryGain, n);
+        mixSide (right, lines[1].getOutput(), lines[3].getOutput(), inR, n);
+}
+
+void ReverbEngine::mixSide (float* out, const float* wetA, const float* wetB, const float* in, int32_t n) const noexcept
+{
+    if (wetRamp.isSteady() && dryRamp.isSteady())
+    {
+        mixWetAndDryBlock (out, wetA, wetB, wetRamp.to, in, dryRamp.to, n);
+        return;
+    }
+
+    float wetGains[maxChunkSize], dryGains[maxChunkSize];
+    rampBlock (wetGains, wetRamp.from, wetRamp.to, chunkOffset, chunkLength, n);
+    rampBlock (dryGains, dryRamp.from, dryRamp.to, chunkOffset, chunkLength, n);
+    mixWetAndDryRampBlock (out, wetA, wetB, wetGains, in, dryGains, n);
 }
 
 // Non-finite samples enter the wet path as silence: one NaN would otherwise
 // circulate in the tank for ever. The dry path keeps the input as it is.
-void ReverbEngine::renderInput (const float* inL, const float* inR, float* input, int32_t n, Routing route) const noexcept
+void ReverbEngine::renderInput (const float* inL, const float* inR, float* input, int32_t n) const noexcept
 {
     const float inputGain = stereoMode ? 1.0f : 0.5f;
 
@@ -350,9 +426,9 @@ void ReverbEngine::renderInput (const float* inL, const float* inR, float* input
 
 void ReverbEngine::applyShimmer (float* diffused, int32_t n) noexcept
 {
-    const bool upOn = upVoiceOn (shimmerMode);
-    const bool downOn = downVoiceOn (shimmerMode);
-    const bool dryKept = dryVoiceKept (shimmerMode);
+    const bool upOn = upVoiceOn (chunkShimmer);
+    const bool downOn = downVoiceOn (chunkShimmer);
+    const bool dryKept = dryVoiceKept (chunkShimmer);
     const int32_t voices = (upOn ? 1 : 0) + (downOn ? 1 : 0) + (dryKept ? 1 : 0);
     const auto voiceGain = (float) (1.0 / (double) std::sqrt ((float) voices));
 
@@ -360,9 +436,9 @@ void ReverbEngine::applyShimmer (float* diffused, int32_t n) noexcept
     float down[maxChunkSize];
 
     if (upOn)
-        upShifter.process (diffused, up, n);
+        upShifter.processPart (diffused, up, n);
     if (downOn)
-        downShifter.process (diffused, down, n);
+        downShifter.processPart (diffused, down, n);
     if (! dryKept)
         zeroBlock (diffused, n);
     if (upOn)
@@ -376,8 +452,9 @@ void ReverbEngine::applyShimmer (float* diffused, int32_t n) noexcept
 }
 
 // lineInput is line 0's input, shelved; lines 1..3 take the diffused signal
-// and the line before them.
-void ReverbEngine::renderTank (const float* lineInput, const float* diffused, float loopGain, int32_t n) noexcept
+// and the line before them. Line 3's output goes round to line 0 one chunk
+// later.
+void ReverbEngine::renderTank (const float* lineInput, const float* diffused, int32_t n) noexcept
 {
     float work[maxChunkSize];
 
@@ -391,5 +468,7 @@ void ReverbEngine::renderTank (const float* lineInput, const float* diffused, fl
         tankAllpasses[2 * i + 1].process (tankAllpasses[2 * i].getOutput(), n);
         lines[i].process (tankAllpasses[2 * i + 1].getOutput(), n);
     }
+
+    copyBlock (lineThreeRing + chunkOffset, lines[3].getOutput(), n);
 }
 } // namespace corvalune

@@ -27,6 +27,14 @@ enum class ShimmerMode : int32_t
 // gain follows the decay time. Two engines make true stereo: the first renders
 // the left side, the second (isSecondEngine) the right side.
 //
+// It works on a grid of chunks of a fixed length, whatever blocks the host
+// sends: a call that ends inside a chunk leaves it to the next call, and every
+// step taken once per chunk (the freeze blend, the loop gain, the routing and
+// the shimmer voices, Dry and Wet ramps, the host's parameter changes in the
+// processor) happens on grid points. Line 3 feeds line 0 through a ring of one
+// chunk, so the loop's extra delay is exactly one chunk length. The same input
+// in any blocks gives the same samples.
+//
 // Not thread-safe by itself: setParameter, setSampleRate, reset and process must
 // not run concurrently (ParameterHandOver brings changes to the audio thread).
 // About 2 MB; allocate it on the heap or inside a heap object.
@@ -47,16 +55,34 @@ public:
     // Clears every audio memory; settings and modulation state stay.
     void reset() noexcept;
 
+    // The grid's chunk length, clamped to 1..maxChunkSize; it takes effect at
+    // the next grid point (at once on an engine that is at one).
+    void setChunkLength (int32_t length) noexcept;
+    [[nodiscard]] int32_t getChunkLength() const noexcept { return nextChunkLength; }
+
+    [[nodiscard]] bool isAtGridPoint() const noexcept { return chunkOffset == 0; }
+
+    // Ends the current chunk where it stands, so that the grid starts again
+    // here (after a reset, whose memory clear makes the old grid's phase
+    // inaudible). A Dry or Wet move under way jumps to its end.
+    void restartGrid() noexcept;
+
+    // Samples from here to the next grid point (a whole chunk when at one).
+    [[nodiscard]] int32_t samplesToGridPoint() const noexcept
+    {
+        return chunkOffset == 0 ? nextChunkLength : chunkLength - chunkOffset;
+    }
+
     // inL may equal outL and inR may equal outR. Which sides are read and
     // written depends on the stereo mode and the engine's role.
     void process (const float* inL, const float* inR, float* outL, float* outR, int32_t numSamples) noexcept;
 
     // A stereo pair (first renders the left side, second the right; both in
-    // stereo mode) over the same samples, as first.process then
-    // second.process would render them, but faster: the two engines' filters
-    // run side by side. In and out may be the same buffers, and inL may equal
-    // inR (mono input). Engines that are not such a pair are processed one
-    // after the other.
+    // stereo mode, on the same grid point) over the same samples, as
+    // first.process then second.process would render them, but faster: the
+    // two engines' filters run side by side. In and out may be the same
+    // buffers, and inL may equal inR (mono input). Engines that are not such
+    // a pair are processed one after the other.
     static void processStereo (ReverbEngine& first, ReverbEngine& second, const float* inL, const float* inR,
                                float* outL, float* outR, int32_t numSamples) noexcept;
 
@@ -84,22 +110,34 @@ private:
         bool writeRight;
     };
 
+    // A linear gain move across one chunk, ending on `to` at its last sample;
+    // a chunk whose gain did not change holds it.
+    struct GainRamp
+    {
+        float from = 0.0f;
+        float to = 0.0f;
+
+        [[nodiscard]] bool isSteady() const noexcept { return from == to; }
+    };
+
     [[nodiscard]] Routing routing() const noexcept;
     void updateSettings() noexcept;
     void updateLoopGain() noexcept;
     void updateDiffusers() noexcept;
     void updateTank() noexcept;
 
-    void processChunk (const float* inL, const float* inR, float* left, float* right, int32_t n, Routing route) noexcept;
-    static void processStereoChunk (ReverbEngine& first, ReverbEngine& second, const float* inL, const float* inR,
-                                    float* left, float* right, int32_t n) noexcept;
-    [[nodiscard]] float startChunk (const float* inL, const float* inR, float* input, int32_t n, Routing route) noexcept;
-    void renderInput (const float* inL, const float* inR, float* input, int32_t n, Routing route) const noexcept;
+    void beginChunk() noexcept;
+    void endPart (int32_t n) noexcept;
+    void processPart (const float* inL, const float* inR, float* left, float* right, int32_t n) noexcept;
+    static void processStereoPart (ReverbEngine& first, ReverbEngine& second, const float* inL, const float* inR,
+                                   float* left, float* right, int32_t n) noexcept;
+    void renderInput (const float* inL, const float* inR, float* input, int32_t n) const noexcept;
     void diffuse (const float* input, float* diffused, int32_t n) noexcept;
     void applyShimmer (float* diffused, int32_t n) noexcept;
-    void prepareTankInput (const float* diffused, float loopGain, float* work, int32_t n) const noexcept;
-    void renderTank (const float* lineInput, const float* diffused, float loopGain, int32_t n) noexcept;
-    void mixOutput (const float* inL, const float* inR, float* left, float* right, int32_t n, Routing route) const noexcept;
+    void prepareTankInput (const float* diffused, float* work, int32_t n) const noexcept;
+    void renderTank (const float* lineInput, const float* diffused, int32_t n) noexcept;
+    void mixOutput (const float* inL, const float* inR, float* left, float* right, int32_t n) const noexcept;
+    void mixSide (float* out, const float* wetA, const float* wetB, const float* in, int32_t n) const noexcept;
 
     GrainPitchShifter downShifter;
     GrainPitchShifter upShifter;
@@ -130,5 +168,16 @@ private:
     float freezeAmount = 0.0f;      // per-chunk smoothed freeze, 0..1
     ShimmerMode shimmerMode = ShimmerMode::off;
     SaturationMode saturationMode = SaturationMode::off;
+
+    // The grid, and what holds for the whole of the current chunk.
+    int32_t nextChunkLength = maxChunkSize;
+    int32_t chunkLength = maxChunkSize;
+    int32_t chunkOffset = 0;        // samples of the current chunk already rendered
+    float loopGain = 0.0f;          // this chunk's, from feedbackGain and the freeze blend
+    Routing route { true, true };
+    ShimmerMode chunkShimmer = ShimmerMode::off;
+    GainRamp dryRamp, wetRamp;
+    bool hasRendered = false;       // gains jump to their first values, and ramp once audio runs
+    float lineThreeRing[maxChunkSize] {};   // line 3's output one chunk ago, by chunk position
 };
 } // namespace corvalune

@@ -139,7 +139,7 @@ const juce::String TidewellAudioProcessor::getName() const
     return "Corvalune";
 }
 
-void TidewellAudioProcessor::prepareToPlay (double sampleRate, int)
+void TidewellAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     if (sampleRate != (double) firstEngine.getSampleRate() && isUsableSampleRate (sampleRate))
     {
@@ -147,11 +147,26 @@ void TidewellAudioProcessor::prepareToPlay (double sampleRate, int)
         secondEngine.setSampleRate ((int32_t) sampleRate);
     }
 
+    // The engines' grid: the block size the host promises, so that a host
+    // sending full blocks gets one chunk per block. A host that promises
+    // nothing usable gets the longest chunk.
+    const int chunkLength = maximumExpectedSamplesPerBlock >= 1 ? maximumExpectedSamplesPerBlock : corvalune::maxChunkSize;
+    firstEngine.setChunkLength (chunkLength);
+    secondEngine.setChunkLength (chunkLength);
+
     stereoInput = getMainBusNumInputChannels() > 1;
 }
 
 void TidewellAudioProcessor::releaseResources()
 {
+}
+
+// Hosts ask for this when they stop processing and before an offline render:
+// a bounce must hold only what was bounced. The reverb memory is cleared as a
+// state restore clears it, on the audio thread at its next grid point.
+void TidewellAudioProcessor::reset()
+{
+    handOver.requestReset();
 }
 
 void TidewellAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -162,16 +177,31 @@ void TidewellAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (numSamples <= 0 || buffer.getNumChannels() < 1)
         return;
 
-    // Pieces of one engine chunk: pending parameter changes land at every chunk
-    // boundary, and the routing always matches the first engine's mode.
-    for (int start = 0; start < numSamples; start += corvalune::maxChunkSize)
-        renderPiece (buffer, start, std::min (corvalune::maxChunkSize, numSamples - start));
+    // The block is cut at the engines' grid points, where pending parameter
+    // changes land, so that they land on the same samples whatever blocks the
+    // host sends; the routing always matches the first engine's mode.
+    // A reset or state restore lands at the start of the block, not at the
+    // next grid point: a bounce after a reset must not begin with the old
+    // tail, and the cleared memory makes the grid's old phase inaudible.
+    if (handOver.isResetPending())
+    {
+        firstEngine.restartGrid();
+        secondEngine.restartGrid();
+    }
+
+    for (int start = 0; start < numSamples;)
+    {
+        if (firstEngine.isAtGridPoint())
+            handOver.applyPending (firstEngine, secondEngine);
+
+        const int n = std::min (numSamples - start, (int) firstEngine.samplesToGridPoint());
+        renderPiece (buffer, start, n);
+        start += n;
+    }
 }
 
 void TidewellAudioProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int start, int n) noexcept
 {
-    handOver.applyPending (firstEngine, secondEngine);
-
     float spareOutput[corvalune::maxChunkSize];
 
     const bool twoChannels = buffer.getNumChannels() > 1;
@@ -204,7 +234,7 @@ double TidewellAudioProcessor::getTailLengthSeconds() const
     for (int index = 0; index < corvalune::numParameters; ++index)
         values[index] = getNormalisedValue (index);
 
-    return corvalune::estimateTailSeconds (values, getSampleRate());
+    return corvalune::estimateTailSeconds (values, getSampleRate(), firstEngine.getChunkLength());
 }
 
 juce::AudioProcessorEditor* TidewellAudioProcessor::createEditor()
@@ -360,9 +390,14 @@ void TidewellAudioProcessor::previousPreset()
 }
 
 //==============================================================================
-void TidewellAudioProcessor::parameterValueChanged (int parameterIndex, float newValue)
+// The engines run the value the parameter holds, snapped to its steps, not
+// the raw value a host sent: that is the value the host saves and restores,
+// so a reopened project plays what was heard.
+void TidewellAudioProcessor::parameterValueChanged (int parameterIndex, float)
 {
-    handOver.pushParameter (parameterIndex, (double) newValue);
+    const auto& all = getParameters();
+    if (juce::isPositiveAndBelow (parameterIndex, all.size()))
+        handOver.pushParameter (parameterIndex, (double) all[parameterIndex]->getValue());
 }
 
 float TidewellAudioProcessor::getNormalisedValue (int parameterIndex) const

@@ -1,8 +1,12 @@
 # Tests that run the plug-in's own code (processor, state, render tool).
 file(GLOB plugin_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/plugin/*.cpp)
-add_executable(corvalune_plugin_tests ${plugin_test_sources})
+# The render tool's host driver serves the tests that act like a host.
+add_executable(corvalune_plugin_tests ${plugin_test_sources}
+    ${CMAKE_SOURCE_DIR}/tools/render/OfflineRenderer.cpp
+    ${CMAKE_SOURCE_DIR}/tools/render/BlockPattern.cpp)
 corvalune_use_shared_code(corvalune_plugin_tests)
-target_link_libraries(corvalune_plugin_tests PRIVATE GTest::gtest)
+# The factory bank is held to the analysis tool's measures.
+target_link_libraries(corvalune_plugin_tests PRIVATE GTest::gtest corvalune_analysis)
 target_compile_definitions(corvalune_plugin_tests PRIVATE
     CORVALUNE_RENDER_TOOL="$<TARGET_FILE:corvalune-render>")
 add_dependencies(corvalune_plugin_tests corvalune-render)
@@ -46,6 +50,7 @@ target_compile_definitions(corvalune_host_tests PRIVATE
     JUCE_USE_CURL=0
     CORVALUNE_VST3_BUNDLE="${CMAKE_BINARY_DIR}/Corvalune_artefacts/$<CONFIG>/VST3/Corvalune.vst3"
     CORVALUNE_LV2_BUNDLE="${CMAKE_BINARY_DIR}/Corvalune_artefacts/$<CONFIG>/LV2/Corvalune.lv2"
+    CORVALUNE_PRESET_FOLDER="${CMAKE_SOURCE_DIR}/presets"
     CORVALUNE_RENDER_TOOL="$<TARGET_FILE:corvalune-render>")
 target_link_libraries(corvalune_host_tests PRIVATE
     juce::juce_audio_processors
@@ -61,6 +66,18 @@ add_test(NAME LV2.RunsInJalv
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/lv2-host-check
         ${CMAKE_BINARY_DIR}/Corvalune_artefacts/$<CONFIG>/LV2 ${CORVALUNE_LV2_URI})
 set_tests_properties(LV2.RunsInJalv PROPERTIES RUN_SERIAL TRUE TIMEOUT 60)
+
+# The bundle's Turtle files pass the LV2 validator without an error.
+add_test(NAME LV2.DataPassesTheValidator
+    COMMAND bash -c "lv2_validate *.ttl 2>&1 | grep -v '^Skipping' | tee /dev/stderr | grep -q '^Found 0 errors'"
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/Corvalune_artefacts/$<CONFIG>/LV2/Corvalune.lv2)
+
+# ...and are the same whatever the builder's home folder holds.
+add_test(NAME LV2.DataIsTheSameFromAnyHome
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/lv2-data-check
+        ${CMAKE_BINARY_DIR}/Corvalune_artefacts/$<CONFIG>/LV2/Corvalune.lv2
+        $<TARGET_FILE:juce_lv2_helper> $<TARGET_FILE:corvalune-lv2-data>)
+set_tests_properties(LV2.DataIsTheSameFromAnyHome PROPERTIES TIMEOUT 120)
 
 # Every factory preset rendered to the bit as before: speed work must not
 # change a sample. Regenerate the list only for a change meant to alter the

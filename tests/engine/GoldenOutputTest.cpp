@@ -12,7 +12,9 @@ using namespace corvalune;
 // The engine's output to the bit, for a spread of settings, as fingerprints.
 // Speed work must never change a single sample: a failure here means the
 // arithmetic changed. Regenerate (CORVALUNE_PRINT_GOLDEN=1) only for a change
-// that is meant to alter the sound.
+// that is meant to alter the sound (the shimmer cases last changed when the
+// grains stopped hearing input later in their chunk). Each case runs on a
+// grid of its block size, as the plug-in prepared for that size does.
 namespace
 {
 struct GoldenCase
@@ -50,6 +52,7 @@ uint64_t render (const GoldenCase& c)
     {
         setAll (*engine, c.values);
         engine->setSampleRate (c.rate);
+        engine->setChunkLength (c.blockSize);
     }
 
     const size_t length = (size_t) c.rate * 2;
@@ -83,12 +86,12 @@ const GoldenCase goldenCases[] = {
     { "hall",          48000, 512,  { 1.0f, 0.8f, 0.7f, 0.6f, 0.8f, 0.9f, 0.1f, 0.8f, 0.4f, 0.3f, 0.8f, 0.6f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 0xd3327599197e08b5ull },
     { "room",          44100, 256,  { 1.0f, 0.7f, 0.3f, 0.9f, 0.2f, 0.2f, 0.2f, 0.6f, 0.2f, 0.6f, 1.0f, 0.9f, 0.4f, 0.0f, 0.0f, 0.0f, 0.0f }, 0xf0c9559d80b0d9bdull },
     { "stereo",        48000, 1000, { 0.9f, 0.9f, 0.6f, 0.5f, 0.5f, 0.6f, 0.0f, 1.0f, 0.6f, 0.5f, 0.7f, 0.7f, 0.7f, 0.0f, 1.0f, 0.0f, 0.0f }, 0x986131e29d93f31cull },
-    { "shimmer",       48000, 512,  { 1.0f, 0.8f, 0.8f, 0.3f, 0.6f, 0.8f, 0.3f, 0.9f, 0.5f, 0.4f, 0.9f, 0.5f, 0.8f, 1.0f, 0.0f, 0.0f, 0.0f }, 0x2e185774c8436455ull },
-    { "shimmerStereo", 96000, 333,  { 1.0f, 0.8f, 0.8f, 0.3f, 0.6f, 0.8f, 0.3f, 0.9f, 0.5f, 0.4f, 0.9f, 0.5f, 0.8f, 0.4f, 1.0f, 0.0f, 0.0f }, 0xd4b11d328cd5c51full },
+    { "shimmer",       48000, 512,  { 1.0f, 0.8f, 0.8f, 0.3f, 0.6f, 0.8f, 0.3f, 0.9f, 0.5f, 0.4f, 0.9f, 0.5f, 0.8f, 1.0f, 0.0f, 0.0f, 0.0f }, 0x79f0af70011fcac8ull },
+    { "shimmerStereo", 96000, 333,  { 1.0f, 0.8f, 0.8f, 0.3f, 0.6f, 0.8f, 0.3f, 0.9f, 0.5f, 0.4f, 0.9f, 0.5f, 0.8f, 0.4f, 1.0f, 0.0f, 0.0f }, 0x2c657542435eb29cull },
     { "soft",          48000, 64,   { 1.0f, 1.0f, 0.9f, 0.0f, 0.3f, 0.5f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.2f, 0.0f, 0.0f, 0.5f, 0.0f }, 0x6eb36802818c57f5ull },
-    { "hardFrozen",    48000, 2048, { 0.5f, 1.0f, 0.5f, 0.2f, 1.0f, 1.0f, 0.0f, 1.0f, 0.3f, 0.0f, 1.0f, 1.0f, 0.6f, 0.6f, 0.0f, 1.0f, 1.0f }, 0xebd763bc1458b030ull },
-    { "lowRate",       8000,  100,  { 1.0f, 1.0f, 0.6f, 0.5f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.5f, 1.0f, 0.9f, 1.0f, 0.5f, 0.0f }, 0x8774ff9ba61257e5ull },
-    { "highRate",      192000, 4096, { 1.0f, 1.0f, 0.6f, 0.5f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.5f, 1.0f, 0.9f, 0.0f, 0.5f, 0.0f }, 0x7285e9e8c00c5277ull },
+    { "hardFrozen",    48000, 2048, { 0.5f, 1.0f, 0.5f, 0.2f, 1.0f, 1.0f, 0.0f, 1.0f, 0.3f, 0.0f, 1.0f, 1.0f, 0.6f, 0.6f, 0.0f, 1.0f, 1.0f }, 0xbad5172ab7df2d8bull },
+    { "lowRate",       8000,  100,  { 1.0f, 1.0f, 0.6f, 0.5f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.5f, 1.0f, 0.9f, 1.0f, 0.5f, 0.0f }, 0x75da5f057c436af0ull },
+    { "highRate",      192000, 4096, { 1.0f, 1.0f, 0.6f, 0.5f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.5f, 1.0f, 0.9f, 0.0f, 0.5f, 0.0f }, 0xa9094176fffed170ull },
 };
 } // namespace
 

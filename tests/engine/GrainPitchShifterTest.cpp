@@ -275,6 +275,65 @@ namespace
         }
     }
 
+    // The engine renders a chunk in as many parts as the host's blocks cut it
+    // into; the samples must not change. Long enough for every grain to
+    // restart several times and to pass the write point.
+    TEST_P (GrainRatioTest, AChunkRenderedInPartsGivesTheSameSamples)
+    {
+        constexpr int32_t chunk = 512;
+        auto whole = std::make_unique<GrainPitchShifter> (GetParam(), 48000);
+        auto parts = std::make_unique<GrainPitchShifter> (GetParam(), 48000);
+        const auto input = noise (chunk * 200, 7);
+        std::vector<float> a (chunk), b (chunk);
+        std::mt19937 random (8);
+
+        for (int32_t c = 0; c < 200; ++c)
+        {
+            const float* in = input.data() + (size_t) (c * chunk);
+            whole->process (in, a.data(), chunk);
+
+            parts->beginChunk (chunk);
+            for (int32_t done = 0; done < chunk;)
+            {
+                const int32_t n = std::min (chunk - done, (int32_t) (random() % 300) + (c % 7 == 0 ? 0 : 1));
+                parts->processPart (in + done, b.data() + done, n);
+                done += n;
+            }
+
+            ASSERT_EQ (a, b) << "chunk " << c;
+        }
+    }
+
+    // A grain hears only input that has arrived by the sample it renders: up
+    // grains run past the newest input near their end, down grains fall more
+    // than a buffer behind and meet slots the chunk rewrites.
+    TEST_P (GrainRatioTest, NoSampleDependsOnLaterInput)
+    {
+        constexpr int32_t chunk = 1024;
+        const auto input = noise (chunk * 60, 9);
+        auto original = std::make_unique<GrainPitchShifter> (GetParam(), 48000);
+        auto altered = std::make_unique<GrainPitchShifter> (GetParam(), 48000);
+        std::vector<float> a (chunk), b (chunk), changed (chunk);
+
+        for (int32_t c = 0; c < 60; ++c)
+        {
+            const float* in = input.data() + (size_t) (c * chunk);
+            const int32_t cut = (c * 337) % chunk;
+            std::copy (in, in + chunk, changed.begin());
+            std::fill (changed.begin() + cut + 1, changed.end(), 0.5f);
+
+            original->process (in, a.data(), chunk);
+            altered->process (changed.data(), b.data(), chunk);
+
+            ASSERT_TRUE (std::equal (a.begin(), a.begin() + cut + 1, b.begin())) << "chunk " << c;
+
+            // Both go on from the same history.
+            altered = std::make_unique<GrainPitchShifter> (GetParam(), 48000);
+            for (int32_t k = 0; k <= c; ++k)
+                altered->process (input.data() + (size_t) (k * chunk), b.data(), chunk);
+        }
+    }
+
     INSTANTIATE_TEST_SUITE_P (UpAndDown, GrainRatioTest, ::testing::Values (2.0f, 0.5f));
 
     //==============================================================================

@@ -8,16 +8,18 @@
 using namespace enginetest;
 using namespace corvalune;
 
-TEST (ReverbEngine, LongBlocksRunAsChunksOf1024)
+TEST (ReverbEngine, CallsOfAnySizeRunOnTheGrid)
 {
-    // Calls of 2500 samples must equal calls of 1024, 1024 and 452; calls of
-    // 1250 differ, because line 3 feeds line 0 one chunk late.
+    // On a grid of 1024, calls of 2500 samples, of 1024, 1024 and 452, and of
+    // 1250 all render the same samples: a call that ends inside a chunk
+    // leaves the rest of it to the next call.
     const auto input = noise (4 * 2500, 1);
     auto whole = makeAudibleEngine();
     auto chunked = makeAudibleEngine();
     auto halves = makeAudibleEngine();
+    for (auto* engine : { whole.get(), chunked.get(), halves.get() })
+        engine->setChunkLength (1024);
 
-    const auto a = render (*whole, input, input, 2500);
     Stereo b (input.size());
     for (size_t start = 0; start < input.size();)
         for (int n : { 1024, 1024, 452 })
@@ -25,14 +27,17 @@ TEST (ReverbEngine, LongBlocksRunAsChunksOf1024)
             chunked->process (input.data() + start, input.data() + start, b.left.data() + start, b.right.data() + start, n);
             start += (size_t) n;
         }
-    const auto c = render (*halves, input, input, 1250);
 
+    const auto a = render (*whole, input, input, 2500);
+    const auto c = render (*halves, input, input, 1250);
     EXPECT_EQ (a.left, b.left);
     EXPECT_EQ (a.right, b.right);
-    EXPECT_NE (a.left, c.left);
+    EXPECT_EQ (a.left, c.left);
+    EXPECT_EQ (a.right, c.right);
 }
 
-TEST (ReverbEngine, HostBlockSizeShapesTheTail)
+// Line 3 feeds line 0 one chunk late: the grid's length is part of the sound.
+TEST (ReverbEngine, GridLengthShapesTheTail)
 {
     auto input = noise (48000, 2);
     auto small = makeAudibleEngine();
@@ -158,17 +163,26 @@ TEST (ReverbEngine, StereoPairRendersAsItsTwoEnginesOneAfterTheOther)
     }
 }
 
-TEST (ReverbEngine, SettingStereoAgainClearsTheTail)
+// Hosts send unchanged values again; only a change of mode clears the memory.
+TEST (ReverbEngine, StereoClearsTheTailOnlyWhenTheModeChanges)
 {
-    auto engine = makeAudibleEngine();
-    const auto input = noise (8192, 8);
-    const auto before = render (*engine, input, input, 512);
-    ASSERT_NE (before.left.back(), 0.0f);
+    for (const double sent : { 0.0, 1.0 })
+    {
+        auto engine = makeAudibleEngine();
+        const auto input = noise (8192, 8);
+        const auto before = render (*engine, input, input, 512);
+        ASSERT_NE (before.left.back(), 0.0f);
 
-    engine->setParameter (stereoIndex, 0.0);   // unchanged value, memory still cleared
-    const std::vector<float> silence (8192, 0.0f);
-    const auto out = render (*engine, silence, silence, 512);
-    EXPECT_TRUE (std::all_of (out.left.begin(), out.left.end(), [] (float s) { return s == 0.0f; }));
+        engine->setParameter (stereoIndex, 0.0);   // the mode it is in
+        const std::vector<float> silence (8192, 0.0f);
+        const auto kept = render (*engine, silence, silence, 512);
+        EXPECT_NE (kept.left[100], 0.0f);
+
+        engine->setParameter (stereoIndex, sent);
+        const auto out = render (*engine, silence, silence, 512);
+        const bool cleared = std::all_of (out.left.begin(), out.left.end(), [] (float s) { return s == 0.0f; });
+        EXPECT_EQ (cleared, sent == 1.0) << "Stereo " << sent;
+    }
 }
 
 TEST (ReverbEngine, ResetClearsTheTail)

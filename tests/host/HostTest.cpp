@@ -234,6 +234,29 @@ bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float
     return true;
 }
 
+// The preset name in the plug-in's own state, found inside an LV2 host's state
+// text, where the framework's wrapper keeps the state block base64-encoded.
+juce::String presetNameInside (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+    const auto encoded = hostState.toString()
+                             .fromFirstOccurrenceOf ("StateString>", false, false)
+                             .fromFirstOccurrenceOf ("\"", false, false)
+                             .upToFirstOccurrenceOf ("\"", false, false);
+
+    juce::MemoryBlock block;
+    if (! block.fromBase64Encoding (encoded) || block.getSize() <= 9)
+        return "(no plug-in state)";
+
+    const auto* text = static_cast<const char*> (block.getData()) + 8;
+    const auto document = juce::parseXML (juce::String::fromUTF8 (text, (int) block.getSize() - 9));
+    if (document == nullptr || document->getChildByName ("PresetName") == nullptr)
+        return "(no preset name)";
+
+    return document->getChildByName ("PresetName")->getAllSubText();
+}
+
 const int hostBlockSizes[] = { 1, 7, 64, 511, 1024, 1025, 4096, 8192, 8193, 16384 };
 } // namespace
 
@@ -283,7 +306,11 @@ TEST_P (HostedPlugin, StateRestoresIntoAFreshInstance)
         ASSERT_NE (restored, nullptr);
         EXPECT_NEAR (restored->getValue(), parameterNamed (expectedNames[index])->getValue(), 1.0e-4f) << expectedNames[index];
     }
-    EXPECT_EQ (first->getProgramName (0), instance->getProgramName (0));
+    // An LV2 host's program names are its preset list; the plug-in's own name
+    // travels inside its state.
+    const bool isLv2 = juce::String (GetParam().formatName) == "LV2";
+    const auto nameOf = [isLv2] (juce::AudioPluginInstance& plugin) { return isLv2 ? presetNameInside (plugin) : plugin.getProgramName (0); };
+    EXPECT_EQ (nameOf (*first), nameOf (*instance));
 
     // Restored from the same block, two instances render the same from then on.
     for (int block = 0; block < 20; ++block)
@@ -525,6 +552,115 @@ TEST (HostedLv2, OutputEqualsTheRenderTool)
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < n; ++i)
                 ASSERT_EQ (block.getSample (c, i), expected.getSample (c, start + i)) << "channel " << c << ", sample " << start + i;
+    }
+}
+
+namespace
+{
+struct LoadedPreset
+{
+    juce::String name;
+    float values[17] {};
+};
+
+// What the plug-in's own code makes of a preset file: the render tool loads it
+// exactly as the editor does (in an empty home) and lists the result.
+LoadedPreset loadWithThePlugIn (const juce::File& file)
+{
+    const juce::TemporaryFile home;
+    home.getFile().createDirectory();
+
+    juce::ChildProcess tool;
+    LoadedPreset loaded;
+    if (! tool.start (juce::StringArray { "env", "HOME=" + home.getFile().getFullPathName(), CORVALUNE_RENDER_TOOL,
+                                          "--preset-file", file.getFullPathName(), "--list" }))
+        return loaded;
+
+    juce::StringArray lines;
+    lines.addLines (tool.readAllProcessOutput());
+    home.getFile().deleteRecursively();
+
+    // "preset: NAME", then per parameter "%2d  %-10s %-11s %.4f  TEXT", then
+    // the grid.
+    for (const auto& line : lines)
+    {
+        if (line.startsWith ("preset: "))
+        {
+            loaded.name = line.fromFirstOccurrenceOf ("preset: ", false, false);
+            continue;
+        }
+
+        const auto number = line.substring (0, 2).trim();
+        const int index = number.getIntValue();
+        if (number.isNotEmpty() && number.containsOnly ("0123456789") && line.length() > 27 && juce::isPositiveAndBelow (index, 17))
+            loaded.values[index] = line.substring (27).upToFirstOccurrenceOf (" ", false, false).getFloatValue();
+    }
+
+    return loaded;
+}
+
+} // namespace
+
+// An LV2 host lists the factory bank, and choosing a preset there sets every
+// value and the name as loading the preset file in the editor does. Before each
+// preset every value is moved away from the preset's, so a value the preset
+// does not set shows.
+TEST (HostedLv2, FactoryPresetsLoadAsTheFilesDo)
+{
+    juce::LV2PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    for (const auto& identifier : identifiersIn (format, CORVALUNE_LV2_BUNDLE))
+        format.findAllTypesForFile (found, identifier);
+    ASSERT_EQ (found.size(), 1);
+
+    juce::String error;
+    auto plugin = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    plugin->prepareToPlay (48000.0, 512);
+
+    juce::MidiBuffer midi;
+    const auto runOnce = [&]
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        fillNoise (buffer, 7);
+        plugin->processBlock (buffer, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    };
+
+    juce::AudioProcessorParameter* parameters[17] {};
+    for (int index = 0; index < 17; ++index)
+        for (auto* parameter : plugin->getParameters())
+            if (parameter->getName (64) == expectedNames[index])
+                parameters[index] = parameter;
+    for (auto* parameter : parameters)
+        ASSERT_NE (parameter, nullptr);
+
+    auto files = juce::File (CORVALUNE_PRESET_FOLDER).findChildFiles (juce::File::findFiles, false, "*.xml");
+    juce::StringArray fileNames, programNames;
+    for (const auto& file : files)
+        fileNames.add (file.getFileNameWithoutExtension());
+    for (int program = 0; program < plugin->getNumPrograms(); ++program)
+        programNames.add (plugin->getProgramName (program));
+    fileNames.sort (false);
+    programNames.sort (false);
+    ASSERT_EQ (programNames, fileNames);
+
+    for (int program = 0; program < plugin->getNumPrograms(); ++program)
+    {
+        const auto label = plugin->getProgramName (program);
+        const auto expected = loadWithThePlugIn (juce::File (CORVALUNE_PRESET_FOLDER).getChildFile (label + ".xml"));
+        ASSERT_EQ (expected.name, label) << "the render tool did not load " << label;
+
+        for (int index = 0; index < 17; ++index)
+            parameters[index]->setValueNotifyingHost (expected.values[index] < 0.5f ? 1.0f : 0.0f);
+        runOnce();
+
+        plugin->setCurrentProgram (program);
+        runOnce();
+
+        EXPECT_EQ (presetNameInside (*plugin), label);
+        for (int index = 0; index < 17; ++index)
+            EXPECT_NEAR (parameters[index]->getValue(), expected.values[index], 0.00005f + 1.0e-6f) << label << ", " << expectedNames[index];
     }
 }
 

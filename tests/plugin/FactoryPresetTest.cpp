@@ -1,8 +1,13 @@
+#include "ImpulseAnalysis.h"
+#include "Loudness.h"
+#include "PinkNoise.h"
 #include "ProcessorTestSupport.h"
+#include "ReportText.h"
 #include "UserFolderTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -91,6 +96,36 @@ double measuredDecaySeconds (const std::vector<double>& levels, double fromSecon
     return slope < 0.0 ? -60.0 / slope : std::numeric_limits<double>::infinity();
 }
 
+// The preset's wet output, dry muted, for the given input at 48 kHz.
+juce::AudioBuffer<float> wetOutput (const juce::String& name, juce::AudioBuffer<float> input)
+{
+    auto processor = makeProcessor();
+    EXPECT_TRUE (processor->loadPreset (name));
+    setParameter (*processor, corvalune::dryIndex, 0.0f);
+    prepare (*processor, 2, rate);
+    processInBlocks (*processor, input, 512);
+    return input;
+}
+
+juce::AudioBuffer<float> impulse (double seconds)
+{
+    juce::AudioBuffer<float> buffer (2, (int) (seconds * rate));
+    buffer.clear();
+    buffer.setSample (0, 0, 1.0f);
+    buffer.setSample (1, 0, 1.0f);
+    return buffer;
+}
+
+// The analysis tool's pink noise, alike in both channels (a centred source).
+juce::AudioBuffer<float> pinkNoise()
+{
+    const auto noise = PinkNoise::make ((int) (PinkNoise::defaultSeconds * rate));
+    juce::AudioBuffer<float> buffer (2, (int) noise.size());
+    for (int channel = 0; channel < 2; ++channel)
+        buffer.copyFrom (channel, 0, noise.data(), (int) noise.size());
+    return buffer;
+}
+
 class FactoryPresets : public testing::Test
 {
 protected:
@@ -102,8 +137,8 @@ protected:
 TEST_F (FactoryPresets, BankIsWhatThePluginWritesAndCoversTheModes)
 {
     const auto files = factoryFiles();
-    ASSERT_GE (files.size(), 12);
-    ASSERT_LE (files.size(), 16);
+    ASSERT_GE (files.size(), 14);
+    ASSERT_LE (files.size(), 20);
 
     std::map<int, int> shimmerModes;
     bool frozen = false, stereo = false, saturated = false;
@@ -203,4 +238,51 @@ TEST_F (FactoryPresets, MeasuredDecayFollowsTheDecaySetting)
     EXPECT_GT (measured["Concert Hall"], 2.0 * measured["Drum Room"]);
     EXPECT_GT (measured["Cathedral"], measured["Concert Hall"]);
     EXPECT_GT (measured["Drum Room"], measured["Small Room"]);
+}
+
+// What the bank is voiced to: late tails that sound like noise rather than
+// ring (flatness of the tail 0.5 to 2 s after the first arrival, and its
+// strongest narrow peak), and wet levels that do not jump when the preset on
+// a send changes (the settled loudness of pink noise through each preset
+// within 2 LU of the bank's median). No preset is exempt.
+TEST_F (FactoryPresets, LateTailsAreFlatAndWetLevelsMatched)
+{
+    constexpr double leastFlatness = 0.35, highestPeakDb = 18.0, loudnessSpreadLu = 2.0;
+    std::map<juce::String, double> loudness;
+
+    for (const auto& name : corvalune::listPresets())
+    {
+        SCOPED_TRACE (name.toStdString());
+
+        const auto report = ImpulseAnalysis::analyse (wetOutput (name, impulse (2.8)), rate);
+        ASSERT_TRUE (report.tail.has_value());
+        EXPECT_GE (report.tail->flatness, leastFlatness);
+        ASSERT_FALSE (report.tail->peaks.empty());
+        EXPECT_LE (report.tail->peaks.front().heightDb, highestPeakDb) << ReportText::peakText (report.tail->peaks.front());
+
+        const auto level = Loudness::measure (wetOutput (name, pinkNoise()), rate, false).settledLufs;
+        ASSERT_TRUE (level.has_value());
+        loudness[name] = *level;
+    }
+
+    std::vector<double> levels;
+    for (const auto& [name, level] : loudness)
+        levels.push_back (level);
+    std::sort (levels.begin(), levels.end());
+    const size_t middle = levels.size() / 2;
+    const double median = levels.size() % 2 ? levels[middle] : 0.5 * (levels[middle - 1] + levels[middle]);
+
+    for (const auto& [name, level] : loudness)
+        EXPECT_NEAR (level, median, loudnessSpreadLu) << name << " against the median " << median << " LUFS";
+}
+
+TEST_F (FactoryPresets, DualMonoHallKeepsEachSideToItself)
+{
+    // Its name says what Stereo does: a hard-left source leaves the right
+    // side silent.
+    auto input = impulse (1.0);
+    input.clear (1, 0, input.getNumSamples());
+    const auto output = wetOutput ("Dual Mono Hall", input);
+    EXPECT_GT (output.getRMSLevel (0, 0, output.getNumSamples()), 1.0e-3f);
+    EXPECT_EQ (output.getMagnitude (1, 0, output.getNumSamples()), 0.0f);
 }

@@ -92,6 +92,14 @@ TEST_F (RenderTool, RefusesBadCommandLinesWithExitCodeTwo)
         { { "--preset", "a/b", "--list" }, "a/b" },
         { { "--preset", "A", "--preset-file", "B.xml", "--list" }, "--preset-file" },
         { { "--save-preset", "A", "--impulse", "1" }, "output" },
+        { { "--change", "1:Wet", "--impulse", "1", "x.wav" }, "--change" },
+        { { "--change", "x:Wet=1", "--impulse", "1", "x.wav" }, "--change" },
+        { { "--change", "1:Size=1", "--impulse", "1", "x.wav" }, "Size" },
+        { { "--change", "1:Wet=2", "--impulse", "1", "x.wav" }, "Wet" },
+        { { "--blocks", "0,0", "--impulse", "1", "x.wav" }, "--blocks" },
+        { { "--blocks", "64,x", "--impulse", "1", "x.wav" }, "--blocks" },
+        { { "--blocks", "random:x", "--impulse", "1", "x.wav" }, "--blocks" },
+        { { "--block", "256", "--blocks", "64,512", "--impulse", "1", "x.wav" }, "--blocks" },
     };
 
     for (const auto& c : cases)
@@ -179,11 +187,36 @@ TEST_F (RenderTool, ListShowsEveryParameterAfterTheSettings)
     ASSERT_EQ (result.exitCode, 0);
 
     const auto lines = juce::StringArray::fromLines (result.output.trim());
-    ASSERT_EQ (lines.size(), 18) << result.output;
+    ASSERT_EQ (lines.size(), 19) << result.output;
+    EXPECT_EQ (lines[18], "grid: 512 samples (host blocks of at most 512)");
     EXPECT_TRUE (lines[0].contains ("-----"));
     EXPECT_TRUE (lines[3].contains ("Decay") && lines[3].contains ("50 ms")) << lines[3];
     EXPECT_TRUE (lines[14].contains ("Shimmer") && lines[14].contains ("+ U/D")) << lines[14];
     EXPECT_TRUE (lines[5].contains ("EarlySize") && lines[5].contains ("Early Size")) << lines[5];
+}
+
+// Automation and the host's block sizes: a Wet ride and a Freeze press
+// rendered in random blocks are the same samples as in full blocks.
+TEST_F (RenderTool, AutomationInAnyBlocksRendersTheSameSamples)
+{
+    const auto render = [this] (const char* name, juce::StringArray extra)
+    {
+        const auto out = folder.getChildFile (name);
+        juce::StringArray arguments { "--set", "Wet=0.6", "--change", "0.3:Wet=1", "--change", "0.5:Freeze=1",
+                                      "--change", "0.9:Freeze=0", "--tail", "0.5", "--demo", out.getFullPathName() };
+        arguments.addArray (extra);
+        const auto result = runTool (arguments);
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+        return out;
+    };
+
+    const auto full = render ("full.wav", {});
+    EXPECT_TRUE (full.hasIdenticalContentTo (render ("random.wav", { "--blocks", "random:7" })));
+    EXPECT_TRUE (full.hasIdenticalContentTo (render ("cycled.wav", { "--blocks", "0,100,512,3" })));
+    EXPECT_FALSE (full.hasIdenticalContentTo (render ("unchanged.wav", { "--change", "0.3:Wet=0.6" })));
+
+    const auto listed = runTool ({ "--list", "--block", "2048" });
+    EXPECT_TRUE (listed.output.contains ("grid: 1024 samples (host blocks of at most 2048)")) << listed.output;
 }
 
 TEST_F (RenderTool, SavesPresetsAndLoadsThemBeforeTheSettings)
@@ -204,7 +237,7 @@ TEST_F (RenderTool, SavesPresetsAndLoadsThemBeforeTheSettings)
     const auto listed = runTool ({ "--set", "Decay=0", "--preset-file", file.getFullPathName(), "--list" });
     ASSERT_EQ (listed.exitCode, 0) << listed.output;
     const auto lines = juce::StringArray::fromLines (listed.output.trim());
-    ASSERT_EQ (lines.size(), 18) << listed.output;
+    ASSERT_EQ (lines.size(), 19) << listed.output;
     EXPECT_EQ (lines[0], "preset: Bright Room");
     EXPECT_TRUE (lines[2].contains ("0.0 dB")) << "Wet came from the preset file: " << lines[2];
     EXPECT_TRUE (lines[3].contains ("50 ms")) << "--set applies after the preset: " << lines[3];

@@ -381,6 +381,35 @@ void drawColourBar (juce::Graphics& g, juce::Rectangle<int> bar)
     drawRotatedLabel (g, "dB re. peak", { (float) bar.getRight() + 58.0f, (float) bar.getCentreY() });
 }
 
+// Echo density, the late tail and loudness, one line each, from the top of area.
+void drawMeasures (juce::Graphics& g, const ImpulseReport& report, juce::Rectangle<int> area)
+{
+    const auto& echo = report.echoDensity;
+    juce::StringArray lines;
+    lines.add ("echo density 0.9: " + (echo.reachSeconds ? juce::String (1000.0 * *echo.reachSeconds, 0) + " ms" : juce::String ("n/a")));
+
+    if (report.tail)
+    {
+        lines.add ("tail flatness: " + ReportText::fixed (report.tail->flatness, 2));
+        if (! report.tail->peaks.empty())
+            lines.add ("tail peak: " + ReportText::peakText (report.tail->peaks.front()));
+    }
+
+    if (report.loudness && report.loudness->settledLufs)
+        lines.add ("loudness: " + ReportText::fixed (*report.loudness->settledLufs, 1) + " LUFS");
+
+    g.setColour (gridColour);
+    g.drawHorizontalLine (area.getY(), (float) area.getX(), (float) area.getRight());
+    g.setColour (textColour);
+    g.setFont (font (13.0f));
+    int y = area.getY() + 6;
+    for (const auto& line : lines)
+    {
+        g.drawText (line, area.getX(), y, area.getWidth(), 18, juce::Justification::centredLeft);
+        y += 19;
+    }
+}
+
 void drawLegend (juce::Graphics& g, const ImpulseReport& report, juce::Rectangle<int> area)
 {
     g.setColour (textColour);
@@ -391,9 +420,9 @@ void drawLegend (juce::Graphics& g, const ImpulseReport& report, juce::Rectangle
     g.drawHorizontalLine (area.getY() + 24, (float) area.getX(), (float) area.getRight());
 
     bool anyFromT20 = false, anyMissing = false;
-    int y = area.getY() + 32;
+    int y = area.getY() + 30;
 
-    for (size_t i = 0; i < report.bands.size(); ++i, y += 25)
+    for (size_t i = 0; i < report.bands.size(); ++i, y += 22)
     {
         const auto& band = report.bands[i];
         const bool broadband = i + 1 == report.bands.size();
@@ -418,7 +447,10 @@ void drawLegend (juce::Graphics& g, const ImpulseReport& report, juce::Rectangle
     g.setFont (lightFont (12.5f));
     const auto note = juce::String (anyFromT20 ? "* T20: too little range for T30\n" : "")
                     + (anyMissing ? "n/a: too little range above the\nnoise or the end of the response" : "");
-    g.drawFittedText (note, area.getX(), y + 10, area.getWidth(), 60, juce::Justification::topLeft, 4, 1.0f);
+    const int noteLines = (anyFromT20 ? 1 : 0) + (anyMissing ? 2 : 0);
+    g.drawFittedText (note, area.getX(), y + 6, area.getWidth(), 16 * noteLines, juce::Justification::topLeft, 4, 1.0f);
+
+    drawMeasures (g, report, area.withTop (y + 14 + 16 * noteLines));
 }
 
 juce::String subtitle (const ImpulseReport& report)

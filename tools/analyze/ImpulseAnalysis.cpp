@@ -1,7 +1,9 @@
 #include "ImpulseAnalysis.h"
 
+#include "EchoDensity.h"
 #include "EnergyDecayCurve.h"
 #include "OctaveBandFilter.h"
+#include "TailColoration.h"
 
 #include <algorithm>
 #include <cmath>
@@ -170,6 +172,16 @@ std::optional<double> tailCorrelation (const juce::AudioBuffer<float>& response,
     const int end = decays ? (int) std::lround (broadband.endSeconds * sampleRate) : response.getNumSamples();
     return correlation (response, begin, end);
 }
+// The late tail, up to where the decay meets the noise when it does.
+std::optional<TailColorationReport> lateTail (const juce::AudioBuffer<float>& response, int onset,
+                                             const BandDecay& broadband, double sampleRate)
+{
+    const int begin = onset + (int) std::lround (TailColoration::tailBeginSeconds * sampleRate);
+    int end = onset + (int) std::lround (TailColoration::tailEndSeconds * sampleRate);
+    if (broadband.state == BandDecay::State::measured)
+        end = std::min (end, (int) std::lround (broadband.endSeconds * sampleRate));
+    return TailColoration::measure (response, sampleRate, begin, end);
+}
 } // namespace
 
 juce::String ImpulseAnalysis::bandLabel (double centreHz)
@@ -217,7 +229,11 @@ ImpulseReport ImpulseAnalysis::analyse (const juce::AudioBuffer<float>& response
     report.bands.push_back (measureDecay (0.0, broadbandEnergy (response), onset, sampleRate));
 
     if (peak > 0.0f)
+    {
         report.tailCorrelation = tailCorrelation (response, onset, report.broadband(), sampleRate);
+        report.echoDensity = EchoDensity::measure (response, sampleRate, onset);
+        report.tail = lateTail (response, onset, report.broadband(), sampleRate);
+    }
 
     return report;
 }

@@ -9,7 +9,8 @@
 // Room-acoustic measures of an impulse response: octave-band and broadband
 // decay times from the backward-integrated energy decay (EDT fitted over
 // 0..-10 dB, T20 over -5..-25 dB and T30 over -5..-35 dB, each extrapolated to
-// 60 dB), the first arrival, levels and the stereo correlation of the tail.
+// 60 dB), the first arrival, levels, the stereo correlation of the tail, the
+// echo density after the first arrival and the coloration of the late tail.
 // Stereo responses are measured on the energy of both channels together.
 class ImpulseAnalysis
 {

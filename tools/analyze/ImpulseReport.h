@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -33,6 +34,42 @@ struct BandDecay
     double curveStartSeconds = 0.0;
 };
 
+// The normalised echo density after the first arrival.
+struct EchoDensityReport
+{
+    std::vector<float> profile;             // one value per step from the first arrival
+    double stepSeconds = 0.001;
+    std::optional<double> reachSeconds;     // when it first reaches 0.9, from the first arrival
+
+    [[nodiscard]] float highest() const noexcept
+    {
+        return profile.empty() ? 0.0f : *std::max_element (profile.begin(), profile.end());
+    }
+};
+
+struct SpectralPeak
+{
+    double frequencyHz = 0.0;
+    double heightDb = 0.0;                  // above the running median around it
+};
+
+// How the late tail is coloured.
+struct TailColorationReport
+{
+    double beginSeconds = 0.0, endSeconds = 0.0;    // the part measured, from the start of the response
+    double flatness = 0.0;                          // 0..1, about 0.56 for Gaussian noise
+    std::vector<SpectralPeak> peaks;                // the strongest narrow peaks, highest first
+};
+
+// Loudness of pink noise through the response, or of the signal itself.
+struct LoudnessReport
+{
+    std::optional<double> integratedLufs;   // nothing when every block is gated out
+    std::optional<double> settledLufs;      // integrated over the last seconds only
+    std::optional<double> truePeakDbtp;     // nothing for silence
+    bool throughResponse = false;           // pink noise convolved with the response
+};
+
 // Everything the analysis says about one impulse response.
 struct ImpulseReport
 {
@@ -45,6 +82,10 @@ struct ImpulseReport
     std::optional<double> tailCorrelation;  // left against right, stereo only
 
     std::vector<BandDecay> bands;           // the octave bands, then the broadband decay
+
+    EchoDensityReport echoDensity;
+    std::optional<TailColorationReport> tail;   // nothing when the response ends too soon
+    std::optional<LoudnessReport> loudness;     // only when asked for
 
     [[nodiscard]] double lengthSeconds() const noexcept    { return sampleRate > 0.0 ? numSamples / sampleRate : 0.0; }
     [[nodiscard]] const BandDecay& broadband() const       { return bands.back(); }

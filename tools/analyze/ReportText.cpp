@@ -1,6 +1,7 @@
 #include "ReportText.h"
 
 #include "ImpulseAnalysis.h"
+#include "Loudness.h"
 
 #include <cmath>
 
@@ -41,6 +42,52 @@ juce::String summaryLines (const ImpulseReport& report)
          + "tail L/R corr.  " + correlation + "\n";
 }
 } // namespace
+
+juce::String ReportText::peakText (const SpectralPeak& peak)
+{
+    const auto frequency = peak.frequencyHz >= 1000.0 ? juce::String (peak.frequencyHz / 1000.0, 2) + " kHz"
+                                                      : juce::String (juce::roundToInt (peak.frequencyHz)) + " Hz";
+    return fixed (peak.heightDb, 1) + " dB at " + frequency;
+}
+
+juce::String ReportText::loudnessLines (const LoudnessReport& loudness)
+{
+    const auto source = juce::String (loudness.throughResponse ? "  (pink noise at -20 dBFS RMS through the response, 10 s)" : "");
+    const auto lufs = [] (const std::optional<double>& value) { return value ? fixed (*value, 1) : juce::String ("n/a (silent)"); };
+    return "loudness LUFS   " + lufs (loudness.integratedLufs) + source + "\n"
+         + "settled LUFS    " + lufs (loudness.settledLufs) + "  (the last " + juce::String ((int) Loudness::settledSeconds) + " s)\n"
+         + "true peak       " + (loudness.truePeakDbtp ? fixed (*loudness.truePeakDbtp, 1) + " dBTP" : juce::String ("n/a (silent)")) + "\n";
+}
+
+juce::String ReportText::measureLines (const ImpulseReport& report)
+{
+    const auto& echo = report.echoDensity;
+    auto text = juce::String ("echo density    ")
+              + (echo.reachSeconds ? "0.9 at " + juce::String (1000.0 * *echo.reachSeconds, 1) + " ms after the first arrival"
+                                   : "n/a (highest " + fixed (echo.highest(), 2) + " within 300 ms)")
+              + "\n";
+
+    if (report.tail)
+    {
+        const auto& tail = *report.tail;
+        const auto span = " (" + fixed (tail.beginSeconds, 2) + ".." + fixed (tail.endSeconds, 2) + " s)";
+        text << "tail flatness   " << fixed (tail.flatness, 2) << span << "\n"
+             << "tail peak       " << (tail.peaks.empty() ? juce::String ("n/a") : peakText (tail.peaks.front()));
+        for (size_t i = 1; i < tail.peaks.size(); ++i)
+            text << (i == 1 ? "  (then " : ", ") << peakText (tail.peaks[i]) << (i + 1 == tail.peaks.size() ? ")" : "");
+        text << "\n";
+    }
+    else
+    {
+        text << "tail flatness   n/a (the response ends before its late tail)\n"
+             << "tail peak       n/a\n";
+    }
+
+    if (report.loudness)
+        text << loudnessLines (*report.loudness);
+
+    return text;
+}
 
 juce::String ReportText::fixed (double value, int decimals)
 {
@@ -85,6 +132,8 @@ juce::String ReportText::format (const ImpulseReport& report, const juce::String
 
     for (const auto& band : report.bands)
         text << bandRow (band) << "\n";
+
+    text << "\n" << measureLines (report);
 
     const auto& broadband = report.broadband();
     if (broadband.state == BandDecay::State::notDecaying)

@@ -3,6 +3,7 @@
 #include "plugin/ParameterTable.h"
 #include "plugin/PresetLibrary.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -77,6 +78,75 @@ struct Parser
         return true;
     }
 
+    // SECONDS:ID=VALUE
+    bool takeChange()
+    {
+        std::string text;
+        if (! takeValue ("--change", text))
+            return false;
+
+        const auto colon = text.find (':');
+        const auto equals = text.find ('=', colon == std::string::npos ? 0 : colon);
+        const auto seconds = parseNumber (text.substr (0, colon));
+        if (colon == std::string::npos || equals == std::string::npos || ! seconds || *seconds < 0.0 || *seconds > 3600.0)
+            return fail ("--change: '" + text + "' is not SECONDS:ID=VALUE");
+
+        const std::string id = text.substr (colon + 1, equals - colon - 1);
+        const int index = corvalune::findParameterIndex (id);
+        if (index < 0)
+            return fail ("--change: unknown parameter '" + id + "' (see --list for the ids)");
+
+        const auto value = parseNumber (text.substr (equals + 1));
+        if (! value || *value < 0.0 || *value > 1.0)
+            return fail ("--change: value of " + id + " must be a number in 0..1, not '" + text.substr (equals + 1) + "'");
+
+        auto& changes = result.options.changes;
+        const RenderOptions::Change change { *seconds, index, *value };
+        changes.insert (std::upper_bound (changes.begin(), changes.end(), change,
+                                          [] (const auto& a, const auto& b) { return a.seconds < b.seconds; }),
+                        change);
+        return true;
+    }
+
+    // N,N,... or random[:SEED]
+    bool takeBlocks()
+    {
+        std::string text;
+        if (! takeValue ("--blocks", text))
+            return false;
+
+        auto& options = result.options;
+        options.blockSizes.clear();
+        options.randomBlocks = false;
+
+        if (text.rfind ("random", 0) == 0)
+        {
+            options.randomBlocks = true;
+            if (text == "random")
+                return true;
+
+            const auto seed = parseNumber (text.substr (text.find (':') + 1));
+            if (text[6] != ':' || ! seed || *seed < 0.0 || *seed > 4294967295.0 || *seed != std::floor (*seed))
+                return fail ("--blocks: '" + text + "' is not random or random:SEED");
+            options.randomSeed = (uint32_t) *seed;
+            return true;
+        }
+
+        for (size_t begin = 0; begin <= text.size();)
+        {
+            const auto end = std::min (text.find (',', begin), text.size());
+            const auto size = parseNumber (text.substr (begin, end - begin));
+            if (! size || *size < 0.0 || *size > (double) largestBlock || *size != std::floor (*size))
+                return fail ("--blocks: '" + text + "' is not a list of block sizes 0.." + std::to_string (largestBlock));
+            options.blockSizes.push_back ((int) *size);
+            begin = end + 1;
+        }
+
+        if (*std::max_element (options.blockSizes.begin(), options.blockSizes.end()) == 0)
+            return fail ("--blocks: at least one block size must be above 0");
+        return true;
+    }
+
     bool takePresetName (const std::string& flag, std::optional<std::string>& name)
     {
         std::string text;
@@ -137,6 +207,10 @@ struct Parser
             return (options.monoInput = true);
         if (argument == "--set")
             return takeSetting();
+        if (argument == "--change")
+            return takeChange();
+        if (argument == "--blocks")
+            return takeBlocks();
         if (argument == "--demo")
             return setSource (RenderOptions::Source::demo);
         if (argument == "--preset")
@@ -209,6 +283,10 @@ struct Parser
         if (options.presetName && options.presetFile)
             return fail ("only one of --preset or --preset-file may be given");
 
+        if (! options.randomBlocks && ! options.blockSizes.empty() && options.blockSize
+            && *std::max_element (options.blockSizes.begin(), options.blockSizes.end()) > *options.blockSize)
+            return fail ("--blocks: a block is larger than --block, the largest the host promises");
+
         if (options.help || options.list)
             return true;
 
@@ -240,6 +318,15 @@ struct Parser
 };
 } // namespace
 
+int RenderOptions::largestBlock() const noexcept
+{
+    if (blockSize)
+        return *blockSize;
+    if (! randomBlocks && ! blockSizes.empty())
+        return *std::max_element (blockSizes.begin(), blockSizes.end());
+    return 512;
+}
+
 ParsedOptions parseRenderOptions (const std::vector<std::string>& arguments)
 {
     Parser parser { arguments };
@@ -254,7 +341,8 @@ ParsedOptions parseRenderOptions (const std::vector<std::string>& arguments)
 
 const char* renderUsage()
 {
-    return "usage: corvalune-render [PRESET] [--set ID=VALUE]... [--rate HZ] [--block N] [--mono-in] [--tail SECONDS]\n"
+    return "usage: corvalune-render [PRESET] [--set ID=VALUE]... [--rate HZ] [--block N] [--blocks PATTERN]\n"
+           "                        [--change SECONDS:ID=VALUE]... [--mono-in] [--tail SECONDS]\n"
            "                        (--impulse SECONDS | --demo | INPUT.wav) OUTPUT.wav\n"
            "       corvalune-render [PRESET] [--set ID=VALUE]... (--save-preset NAME | --save-preset-file PATH)\n"
            "       corvalune-render --list [PRESET] [--set ID=VALUE]...\n"
@@ -270,7 +358,15 @@ const char* renderUsage()
            "                   the same, to any file; the preset is named after the file\n"
            "                   (Basic Reverb.xml holds \"Basic Reverb\")\n"
            "  --rate HZ        render rate (default: the input's rate, 48000 otherwise)\n"
-           "  --block N        host block size (default 512)\n"
+           "  --block N        host block size (default 512), the largest the processor is\n"
+           "                   prepared for; also the length of the engine's processing grid\n"
+           "                   (at most 1024)\n"
+           "  --blocks N,N,... cycle through these host block sizes (0: an empty call)\n"
+           "  --blocks random[:SEED]\n"
+           "                   draw each block size from 1 to the --block size\n"
+           "  --change SECONDS:ID=VALUE\n"
+           "                   automation: set the parameter at that time of the render, the\n"
+           "                   host block split there (repeatable)\n"
            "  --mono-in        one input channel, two output channels\n"
            "  --tail SECONDS   silence appended after the input (default: the reported tail,\n"
            "                   at most 30 s; none after --impulse)\n"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,8 +22,19 @@ struct RenderOptions
     std::vector<std::pair<int, double>> settings;   // parameter index, normalised value
     std::optional<std::string> savePresetName;       // written after the settings
     std::optional<std::string> savePresetFile;
+    struct Change
+    {
+        double seconds;
+        int index;
+        double value;      // normalised
+    };
+
     std::optional<double> sampleRate;
-    int blockSize = 512;
+    std::optional<int> blockSize;                    // the largest host block, which the processor is prepared with
+    std::vector<int> blockSizes;                     // --blocks N,N,...: cycled through
+    bool randomBlocks = false;                       // --blocks random[:SEED]
+    uint32_t randomSeed = 1;
+    std::vector<Change> changes;                     // --change, in time order
     bool monoInput = false;
     std::optional<double> tailSeconds;
     Source source = Source::none;
@@ -31,6 +43,10 @@ struct RenderOptions
     std::string outputPath;
     bool list = false;
     bool help = false;
+
+    // The largest block the host sends: --block, else the largest listed in
+    // --blocks, else 512.
+    [[nodiscard]] int largestBlock() const noexcept;
 
     [[nodiscard]] bool savesPreset() const noexcept { return savePresetName || savePresetFile; }
     [[nodiscard]] bool rendersAudio() const noexcept { return source != Source::none; }

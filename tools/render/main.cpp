@@ -26,7 +26,7 @@ int fail (int code, const std::string& message)
     return code;
 }
 
-void listParameters (TidewellAudioProcessor& processor)
+void listParameters (TidewellAudioProcessor& processor, const RenderOptions& options)
 {
     std::printf ("preset: %s\n", processor.getProgramName (0).toRawUTF8());
     for (int index = 0; index < corvalune::numParameters; ++index)
@@ -35,6 +35,9 @@ void listParameters (TidewellAudioProcessor& processor)
         std::printf ("%2d  %-10s %-11s %.4f  %s\n", index, corvalune::parameterIds[index], corvalune::parameterNames[index],
                      (double) value, corvalune::valueToText (value, 32, index).toRawUTF8());
     }
+
+    std::printf ("grid: %d samples (host blocks of at most %d)\n",
+                 std::clamp (options.largestBlock(), 1, corvalune::maxChunkSize), options.largestBlock());
 }
 
 // Shows a bar on stderr once a render has taken a second, and only on a terminal.
@@ -213,7 +216,7 @@ int run (const std::vector<std::string>& arguments)
 
     if (options.list)
     {
-        listParameters (*processor);
+        listParameters (*processor, options);
         return 0;
     }
 
@@ -227,7 +230,15 @@ int run (const std::vector<std::string>& arguments)
     ProgressBar progress;
     OfflineRenderer renderer;
     renderer.sampleRate = input.sampleRate;
-    renderer.blockSize = options.blockSize;
+    if (options.randomBlocks)
+        renderer.blocks = BlockPattern::random (options.largestBlock(), options.randomSeed);
+    else
+        renderer.blocks = options.blockSizes.empty() ? BlockPattern::constant (options.largestBlock())
+                                                     : BlockPattern::cycle (options.blockSizes);
+
+    for (const auto& change : options.changes)
+        renderer.changes.push_back ({ (int) std::llround (change.seconds * input.sampleRate), change.index, (float) change.value });
+
     renderer.monoInput = options.monoInput || input.audio.getNumChannels() == 1;
     renderer.onProgress = [&progress] (double fraction) { progress.update (fraction); };
 

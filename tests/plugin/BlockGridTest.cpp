@@ -1,0 +1,207 @@
+#include "ProcessorTestSupport.h"
+#include "tools/render/OfflineRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace testsupport;
+
+// Hosts cut their blocks at automation points and loop ends, and some send a
+// different size every time; an offline bounce must sound like playback. The
+// processor works on its engines' fixed grid, so any blocks give the samples
+// of full blocks, with parameter changes landing on the same grid points.
+namespace
+{
+constexpr double rate = 48000.0;
+
+struct GridCase
+{
+    const char* name;
+    int inputChannels;
+    int gridLength;
+    std::vector<std::pair<int, float>> settings;               // index, normalised value
+    std::vector<OfflineRenderer::Change> changesAtChunks;       // sample holds the chunk number
+};
+
+juce::AudioBuffer<float> renderCase (const GridCase& c, BlockPattern blocks, const juce::AudioBuffer<float>& input)
+{
+    auto processor = makeProcessor();
+    setAudibleReverb (*processor);
+    for (const auto& [index, value] : c.settings)
+        setParameter (*processor, index, value);
+
+    OfflineRenderer renderer;
+    renderer.sampleRate = rate;
+    renderer.blocks = std::move (blocks);
+    renderer.monoInput = c.inputChannels == 1;
+    for (auto change : c.changesAtChunks)
+    {
+        change.sample *= c.gridLength;
+        renderer.changes.push_back (change);
+    }
+
+    return renderer.render (*processor, input, (int) rate);
+}
+
+bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int channel = 0; channel < 2; ++channel)
+        if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
+}
+
+class BlockGridTest : public ::testing::TestWithParam<GridCase>
+{
+};
+
+TEST_P (BlockGridTest, AnyHostBlocksGiveTheSamplesOfFullBlocks)
+{
+    const auto& c = GetParam();
+    auto input = noise (c.inputChannels, (int) (2.5 * rate), 11);
+    input.applyGainRamp (0, input.getNumSamples(), 1.0f, 0.0f);
+
+    const auto expected = renderCase (c, BlockPattern::constant (c.gridLength), input);
+
+    // A host that promises more than the grid's longest chunk gets the
+    // longest chunk.
+    const int promised = c.gridLength == 1024 ? 4096 : c.gridLength;
+    const std::pair<const char*, BlockPattern> patterns[] = {
+        { "random", BlockPattern::random (promised, 5) },
+        { "one split in eight blocks", BlockPattern::cycle ({ promised, promised, promised, promised, promised, promised, promised, 37, promised - 37 }) },
+        { "empty calls and odd sizes", BlockPattern::cycle ({ 0, 1, promised, 0, promised / 3, 7, promised - 1 }) },
+        { "mostly single samples", BlockPattern::cycle ({ 1, 1, 1, promised }) },
+    };
+
+    for (const auto& [name, blocks] : patterns)
+        EXPECT_TRUE (sameSamples (expected, renderCase (c, blocks, input))) << name;
+}
+
+using Change = OfflineRenderer::Change;
+
+INSTANTIATE_TEST_SUITE_P (Settings, BlockGridTest, ::testing::Values (
+    GridCase { "mono sum", 2, 512, {}, { { 20, 2, 0.8f }, { 30, 12, 1.0f }, { 40, 1, 0.5f }, { 45, 0, 0.3f } } },
+    GridCase { "stereo with shimmer and freeze", 2, 512, { { 14, 1.0f }, { 13, 1.0f } }, { { 25, 16, 1.0f }, { 60, 16, 0.0f }, { 70, 13, 0.4f } } },
+    GridCase { "mono input, stereo, saturated", 1, 1024, { { 14, 1.0f }, { 15, 0.5f } }, { { 10, 1, 0.0f }, { 30, 14, 0.0f } } },
+    GridCase { "short grid, shimmer down", 2, 100, { { 13, 0.4f } }, { { 300, 13, 0.7f }, { 500, 8, 1.0f } } }),
+    [] (const auto& testCase)
+    {
+        auto name = juce::String (testCase.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+        return name.toStdString();
+    });
+
+//==============================================================================
+// The crackle detector: the 10-20 kHz band of the output around an event. The
+// reverb of a 330 Hz tone has next to nothing up there (about -86 dBFS), so
+// any click shows.
+class HighBand
+{
+public:
+    HighBand()
+    {
+        // Fourth-order Butterworth high-pass at 10 kHz, low-pass at 20 kHz.
+        for (const double q : { 0.5411961, 1.3065630 })
+        {
+            sections.push_back (design (10000.0, q, true));
+            sections.push_back (design (20000.0, q, false));
+        }
+    }
+
+    double peakDb (const float* samples, int from, int to)
+    {
+        double peak = 0.0;
+        for (int i = 0; i < to; ++i)
+        {
+            double y = samples[i];
+            for (auto& s : sections)
+                y = s.process (y);
+            if (i >= from)
+                peak = std::max (peak, std::abs (y));
+        }
+        return 20.0 * std::log10 (peak + 1.0e-30);
+    }
+
+private:
+    struct Section
+    {
+        double b0, b1, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+
+        double process (double x)
+        {
+            const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1; x1 = x; y2 = y1; y1 = y;
+            return y;
+        }
+    };
+
+    static Section design (double frequency, double q, bool highPass)
+    {
+        const double w = 2.0 * juce::MathConstants<double>::pi * frequency / rate;
+        const double alpha = std::sin (w) / (2.0 * q), cosine = std::cos (w), a0 = 1.0 + alpha;
+        const double b1 = highPass ? -(1.0 + cosine) : 1.0 - cosine;
+        const double b0 = highPass ? (1.0 + cosine) / 2.0 : (1.0 - cosine) / 2.0;
+        return { b0 / a0, b1 / a0, b0 / a0, -2.0 * cosine / a0, (1.0 - alpha) / a0 };
+    }
+
+    std::vector<Section> sections;
+};
+
+struct CrackleCase
+{
+    const char* name;
+    float dry, wet;                  // normalised, before the event
+    int eventIndex;
+    float eventValue;
+};
+
+// A Dry or Wet jump of 12 dB moves across one chunk instead of stepping.
+TEST (Crackle, LevelJumpsAddNothingInTheHighBand)
+{
+    const float minus12 = 0.6f;   // -12 dB
+    const CrackleCase cases[] = {
+        { "wet up", 0.0f, minus12, 1, 1.0f },
+        { "wet down", 0.0f, 1.0f, 1, minus12 },
+        { "dry up", minus12, 0.0f, 0, 1.0f },
+        { "dry down", 1.0f, 0.0f, 0, minus12 },
+    };
+
+    const int length = (int) (2.0 * rate);
+    juce::AudioBuffer<float> tone (2, length);
+    for (int i = 0; i < length; ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            tone.setSample (channel, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 330.0 * i / rate));
+
+    const int eventSample = 94 * 512;   // about a second in, on a grid point
+
+    for (const auto& c : cases)
+    {
+        const auto renderWith = [&] (std::vector<OfflineRenderer::Change> changes)
+        {
+            auto processor = makeProcessor();
+            setAudibleReverb (*processor);
+            setParameter (*processor, 0, c.dry);
+            setParameter (*processor, 1, c.wet);
+            OfflineRenderer renderer;
+            renderer.sampleRate = rate;
+            renderer.changes = std::move (changes);
+            return renderer.render (*processor, tone, 0);
+        };
+
+        const auto withEvent = renderWith ({ { eventSample, c.eventIndex, c.eventValue } });
+        const auto without = renderWith ({});
+        const auto afterwards = renderWith ({ { 0, c.eventIndex, c.eventValue } });
+
+        const auto peakAround = [eventSample] (const juce::AudioBuffer<float>& output)
+        {
+            HighBand band;
+            return band.peakDb (output.getReadPointer (0), eventSample - 4800, eventSample + 9600);
+        };
+
+        const double peak = peakAround (withEvent);
+        EXPECT_LT (peak, -80.0) << c.name;
+        std::printf ("[ crackle  ] %-9s 10-20 kHz peak %.1f dBFS; without the event %.1f and %.1f dBFS\n", c.name, peak,
+                     peakAround (without), peakAround (afterwards));
+    }
+}
+} // namespace
