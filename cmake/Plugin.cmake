@@ -92,6 +92,10 @@ add_subdirectory(${CMAKE_SOURCE_DIR}/tools ${CMAKE_BINARY_DIR}/tools)
 # (which ran in the builder's home folder): the same on every machine, the
 # factory bank as presets, and data that lv2_validate accepts. The library is
 # linked again when a preset or the step itself changes, so the data follows.
+# Windows has no LV2 build: nothing of this there.
+if(NOT TARGET Corvalune_LV2)
+    return()
+endif()
 file(GLOB corvalune_factory_presets CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/presets/*.xml)
 add_dependencies(Corvalune_LV2 corvalune-lv2-data)
 add_custom_command(TARGET Corvalune_LV2 POST_BUILD

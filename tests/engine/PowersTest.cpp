@@ -42,7 +42,7 @@ namespace
 
     // The normalised values a parameter can take: multiples of 0.0001 as the
     // host's single-precision parameters snap them, and as exact decimals.
-    std::vector<double> snappedValues()
+    [[maybe_unused]] std::vector<double> snappedValues()   // used only where glibc is
     {
         std::vector<double> values;
         for (int32_t k = 0; k <= 10000; ++k)
