@@ -257,6 +257,29 @@ juce::String presetNameInside (juce::AudioPluginInstance& plugin)
     return document->getChildByName ("PresetName")->getAllSubText();
 }
 
+// Runs a stereo input through the plug-in in host blocks of 512 and compares
+// every output sample with the expected one, to the bit.
+testing::AssertionResult rendersExactly (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
+                                         const juce::AudioBuffer<float>& expected)
+{
+    juce::MidiBuffer midi;
+    for (int start = 0; start < input.getNumSamples(); start += 512)
+    {
+        const int n = std::min (512, input.getNumSamples() - start);
+        juce::AudioBuffer<float> block (2, n);
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, input, c, start, n);
+        plugin.processBlock (block, midi);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+                if (block.getSample (c, i) != expected.getSample (c, start + i))
+                    return testing::AssertionFailure() << "channel " << c << ", sample " << start + i << ": " << block.getSample (c, i)
+                                                       << " instead of " << expected.getSample (c, start + i);
+    }
+    return testing::AssertionSuccess();
+}
+
 const int hostBlockSizes[] = { 1, 7, 64, 511, 1024, 1025, 4096, 8192, 8193, 16384 };
 } // namespace
 
@@ -540,19 +563,7 @@ TEST (HostedLv2, OutputEqualsTheRenderTool)
             if (parameter->getName (64) == names[i])
                 parameter->setValueNotifyingHost (settings[i].second);
 
-    juce::MidiBuffer midi;
-    for (int start = 0; start < length; start += 512)
-    {
-        const int n = std::min (512, length - start);
-        juce::AudioBuffer<float> block (2, n);
-        for (int c = 0; c < 2; ++c)
-            block.copyFrom (c, 0, input, c, start, n);
-        plugin->processBlock (block, midi);
-
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < n; ++i)
-                ASSERT_EQ (block.getSample (c, i), expected.getSample (c, start + i)) << "channel " << c << ", sample " << start + i;
-    }
+    EXPECT_TRUE (rendersExactly (*plugin, input, expected));
 }
 
 namespace
@@ -718,19 +729,7 @@ TEST (HostedVst3, OutputEqualsTheLinuxRender)
     juce::AudioProcessor::copyXmlToBinary (hostState, state);
     plugin->setStateInformation (state.getData(), (int) state.getSize());
 
-    juce::MidiBuffer midi;
-    for (int start = 0; start < input.getNumSamples(); start += 512)
-    {
-        const int n = std::min (512, input.getNumSamples() - start);
-        juce::AudioBuffer<float> block (2, n);
-        for (int c = 0; c < 2; ++c)
-            block.copyFrom (c, 0, input, c, start, n);
-        plugin->processBlock (block, midi);
-
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < n; ++i)
-                ASSERT_EQ (block.getSample (c, i), expected.getSample (c, start + i)) << "channel " << c << ", sample " << start + i;
-    }
+    EXPECT_TRUE (rendersExactly (*plugin, input, expected));
 }
 #endif
 
