@@ -296,6 +296,7 @@ void GrainPitchShifter::processPart (const float* input, float* output, int32_t 
 
     float previous[maxPartLength];
     const Part part { counter + writeLead + chunkOffset, count, previous };
+    bufferIsSilent = false;
     writeInput (input, previous, part.firstIndex, count);
     std::fill (output, output + count, 0.0f);
 
@@ -350,7 +351,13 @@ void GrainPitchShifter::finishChunk() noexcept
 
 void GrainPitchShifter::clearBuffer() noexcept
 {
+    // A shifter that has not run since its last clear (its voice was off)
+    // holds silence already.
+    if (bufferIsSilent)
+        return;
+
     std::fill (std::begin (buffer), std::end (buffer), 0.0f);
+    bufferIsSilent = true;
 }
 
 // The input goes to consecutive slots from firstIndex on, wrapping at the

@@ -101,6 +101,7 @@ private:
     int32_t chunkLength = 0;      // samples of the current chunk
     int32_t chunkOffset = 0;      // samples of it already rendered
     Restart restarts[numGrains];
+    bool bufferIsSilent = true;   // nothing written since the last clear
     uint32_t randomState = 1;     // state of the generator of grain restarts
 };
 } // namespace corvalune
