@@ -37,6 +37,9 @@ namespace
     // The engine's chunks, and so the parts of one, are never longer.
     constexpr int32_t maxPartLength = maxChunkSize;
 
+    // A group of four reads a few samples past its last tap.
+    constexpr int32_t previousPadding = 8;
+
     int32_t slotOf (int32_t index) noexcept
     {
         const int32_t slot = index % GrainPitchShifter::bufferLength;
@@ -153,6 +156,7 @@ namespace
     struct GroupRun
     {
         const float* buffer;
+        int32_t bufferLength;  // readable samples from buffer on
         int32_t slot;          // of the first sample's lower tap
         int32_t maxGroups;     // within the block and the grain's life
         float position;        // of the first sample
@@ -163,11 +167,12 @@ namespace
     };
 
     // Renders the run's groups up to the first whose taps would wrap around
-    // the buffer, which is left to the scalar code; returns how many groups.
+    // the buffer (or run past its readable samples), which is left to the
+    // scalar code; returns how many groups.
     template <typename Taps>
     int32_t renderGroupsOf (const GroupRun& run) noexcept
     {
-        const int32_t room = GrainPitchShifter::bufferLength - Taps::span - run.slot;
+        const int32_t room = run.bufferLength - Taps::span - run.slot;
         const int32_t groups = room < 0 ? 0 : std::min (run.maxGroups, room / Taps::advance + 1);
 
         const __m128 f = Taps::fraction();
@@ -294,7 +299,7 @@ void GrainPitchShifter::processPart (const float* input, float* output, int32_t 
     if (count <= 0)
         return;
 
-    float previous[maxPartLength];
+    float previous[maxPartLength + previousPadding];
     const Part part { counter + writeLead + chunkOffset, count, previous };
     bufferIsSilent = false;
     writeInput (input, previous, part.firstIndex, count);
@@ -381,64 +386,111 @@ void GrainPitchShifter::writeInput (const float* input, float* previous, int32_t
 //==============================================================================
 int32_t GrainPitchShifter::renderGrain (Grain& grain, float* output, int32_t from, int32_t to, const Part& part) const noexcept
 {
+    const TapSource current { buffer, bufferLength, 0 };
+    const TapSource previous { part.previous, maxPartLength + previousPadding, part.firstIndex };
     int32_t i = from;
 
     while (i < to && grain.active)
     {
-        const int32_t clearUntil = firstReadAhead (grain, i, to, part);
+        const Run run = nextRun (grain, i, to, part);
 
-        while (i < clearUntil && grain.active)
-        {
-            i += renderGroups (grain, output, i, clearUntil);
-
-            // What groups leave: the block's last few samples, the grain's last
-            // ones and those whose taps wrap around the buffer.
-            if (i < clearUntil)
-                renderSample (grain, output[i++]);
-        }
-
-        if (i < to && grain.active)
+        if (run.reading == Reading::mixed)
         {
             renderSampleReadingAhead (grain, output[i], i, part);
             ++i;
         }
+        else
+            i += renderRun (grain, output, i, run.end, run.reading == Reading::buffer ? current : previous);
     }
 
     return i - from;
 }
 
-// Most of the time a grain's taps stay clear of the slots the part writes,
-// which one comparison of the range they cover shows; only otherwise are the
-// samples looked at one by one.
-int32_t GrainPitchShifter::firstReadAhead (const Grain& grain, int32_t from, int32_t to, const Part& part) const noexcept
+int32_t GrainPitchShifter::renderRun (Grain& grain, float* output, int32_t from, int32_t to, const TapSource& source) const noexcept
+{
+    int32_t i = from;
+
+    while (i < to && grain.active)
+    {
+        i += renderGroups (grain, output, i, to, source);
+
+        // What groups leave: the run's last few samples, the grain's last
+        // ones and those whose taps wrap around the buffer.
+        if (i < to)
+            renderSample (grain, output[i++], source);
+    }
+
+    return i - from;
+}
+
+// A sample's tap at index t reads ahead when t's slot is the part's slot for
+// a later sample: w (t) = slot of t - part.firstIndex lies between the
+// sample and the part's count. The samples are walked with w kept up to date
+// by additions, and a run ends where the way the taps read changes.
+GrainPitchShifter::Run GrainPitchShifter::nextRun (const Grain& grain, int32_t from, int32_t to, const Part& part) noexcept
+{
+    if (! mayReadAhead (grain, from, to, part))
+        return { Reading::buffer, to };
+
+    const float twice = grain.position * 2.0f;
+    const auto stepHalves = (int32_t) (grain.step * 2.0f);
+    if ((grain.step != 2.0f && grain.step != 0.5f) || ! (grain.position >= 0.0f) || (float) (int32_t) twice != twice)
+        return { Reading::mixed, from + 1 };
+
+    auto halves = (int32_t) twice;
+    int32_t lo = halves >> 1;
+    int32_t w = slotOf (lo - part.firstIndex);
+
+    const auto readingAt = [&part] (int32_t sample, int32_t lowTap, bool upperTap)
+    {
+        const int32_t high = lowTap + 1 == bufferLength ? 0 : lowTap + 1;
+        const bool lowAhead = lowTap < part.count && lowTap > sample;
+        const bool highAhead = upperTap && high < part.count && high > sample;
+        if (lowAhead && (highAhead || ! upperTap))
+            return Reading::previous;
+        return lowAhead || highAhead ? Reading::mixed : Reading::buffer;
+    };
+
+    const Reading first = readingAt (from, w, (halves & 1) != 0);
+    int32_t i = from + 1;
+
+    for (; i < to; ++i)
+    {
+        halves += stepHalves;
+        w += (halves >> 1) - lo;
+        lo = halves >> 1;
+        if (w >= bufferLength)
+            w -= bufferLength;
+
+        if (readingAt (i, w, (halves & 1) != 0) != first)
+            break;
+    }
+
+    return { first, first == Reading::mixed ? from + 1 : i };
+}
+
+// Most of the time a grain cannot read ahead in this part, which a look at
+// where its lower tap starts shows. With w its place among the part's slots
+// at `from` (counted on past the buffer's end), the tap reads ahead at sample
+// j when j < w (j) < count, or, once w has run past the buffer's end, when
+// j < w (j) - bufferLength < count. w grows by the step per sample: a grain
+// that starts at or beyond count reaches the first only by wrapping, and
+// w (j) - j, which must then pass bufferLength, grows only at steps above 1.
+// At steps of 1 or less w (j) - j only falls, so a grain whose taps are not
+// ahead at `from` (w + 1 <= from) never will be.
+bool GrainPitchShifter::mayReadAhead (const Grain& grain, int32_t from, int32_t to, const Part& part) noexcept
 {
     const float last = grain.position + grain.step * (float) (to - 1 - from);
     if (! (grain.position >= 0.0f && last < (float) exactPositionLimit))
-        return from;
+        return true;
 
     const auto lowest = (int32_t) grain.position;
-    const auto span = (int32_t) last + 1 - lowest;
     const int32_t first = slotOf (lowest - part.firstIndex);
-    if (first >= part.count && first + span < bufferLength)
-        return to;
+    const int32_t mostPastTheEnd = first + ((int32_t) last + 1 - lowest) - (to - 1) - bufferLength;   // w - j - bufferLength at the end, the upper tap's 1 included
+    if (grain.step <= 1.0f)
+        return first < part.count && first >= from;
 
-    for (int32_t i = from; i < to; ++i)
-        if (readsAhead (grain.position + grain.step * (float) (i - from), i, part))
-            return i;
-
-    return to;
-}
-
-bool GrainPitchShifter::readsAhead (float position, int32_t sample, const Part& part) noexcept
-{
-    const auto lo = (int32_t) position;   // positions here are never negative
-    const auto isAhead = [&] (int32_t index)
-    {
-        const int32_t written = slotOf (index - part.firstIndex);
-        return written < part.count && written > sample;
-    };
-
-    return isAhead (lo) || ((float) lo != position && isAhead (lo + 1));
+    return first < part.count || mostPastTheEnd > 0;
 }
 
 // The tap as the buffer held it when the part's sample arrived.
@@ -448,7 +500,7 @@ float GrainPitchShifter::tapAt (int32_t index, int32_t sample, const Part& part)
     return written < part.count && written > sample ? part.previous[written] : buffer[slotOf (index)];
 }
 
-int32_t GrainPitchShifter::renderGroups (Grain& grain, float* output, int32_t from, int32_t to) const noexcept
+int32_t GrainPitchShifter::renderGroups (Grain& grain, float* output, int32_t from, int32_t to, const TapSource& source) noexcept
 {
 #if defined(__SSE2__)
     const bool up = grain.step == 2.0f;
@@ -476,7 +528,7 @@ int32_t GrainPitchShifter::renderGroups (Grain& grain, float* output, int32_t fr
     if (up && halfway)
         return 0;
 
-    const GroupRun run { buffer, slotOf (halves >> 1), maxGroups, grain.position, grain.step,
+    const GroupRun run { source.samples, source.length, slotOf ((halves >> 1) - source.origin), maxGroups, grain.position, grain.step,
                          (float) grain.start, (float) grain.length, output + from };
 
     const int32_t groups = up ? renderGroupsOf<UpTaps> (run)
@@ -491,16 +543,17 @@ int32_t GrainPitchShifter::renderGroups (Grain& grain, float* output, int32_t fr
     (void) output;
     (void) from;
     (void) to;
+    (void) source;
     return 0;
 #endif
 }
 
-void GrainPitchShifter::renderSample (Grain& grain, float& output) const noexcept
+void GrainPitchShifter::renderSample (Grain& grain, float& output, const TapSource& source) noexcept
 {
-    renderOneSample (grain, output, [this] (int32_t lo, bool upper)
+    renderOneSample (grain, output, [&source] (int32_t lo, bool upper)
     {
-        const int32_t slot = slotOf (lo);
-        return buffer[upper ? (slot + 1 == bufferLength ? 0 : slot + 1) : slot];
+        const int32_t slot = slotOf (lo - source.origin);
+        return source.samples[upper ? (slot + 1 == bufferLength ? 0 : slot + 1) : slot];
     });
 }
 
