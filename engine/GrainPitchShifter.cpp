@@ -425,48 +425,74 @@ int32_t GrainPitchShifter::renderRun (Grain& grain, float* output, int32_t from,
 
 // A sample's tap at index t reads ahead when t's slot is the part's slot for
 // a later sample: w (t) = slot of t - part.firstIndex lies between the
-// sample and the part's count. The samples are walked with w kept up to date
-// by additions, and a run ends where the way the taps read changes.
+// sample and the part's count. Grains move by whole or half samples, so
+// where the way their taps read changes can be worked out directly; any
+// other grain goes sample by sample.
 GrainPitchShifter::Run GrainPitchShifter::nextRun (const Grain& grain, int32_t from, int32_t to, const Part& part) noexcept
 {
     if (! mayReadAhead (grain, from, to, part))
         return { Reading::buffer, to };
 
     const float twice = grain.position * 2.0f;
-    const auto stepHalves = (int32_t) (grain.step * 2.0f);
     if ((grain.step != 2.0f && grain.step != 0.5f) || ! (grain.position >= 0.0f) || (float) (int32_t) twice != twice)
         return { Reading::mixed, from + 1 };
 
-    auto halves = (int32_t) twice;
-    int32_t lo = halves >> 1;
-    int32_t w = slotOf (lo - part.firstIndex);
+    const auto halves = (int32_t) twice;
+    const int32_t w = slotOf ((halves >> 1) - part.firstIndex);
 
-    const auto readingAt = [&part] (int32_t sample, int32_t lowTap, bool upperTap)
+    if (grain.step == 2.0f)
+        return nextRunAtDoubleSpeed (w, from, to, part.count);
+
+    return nextRunAtHalfSpeed (w, (halves & 1) != 0, from, to, part.count);
+}
+
+// A grain at step 2 sits on whole positions, so only its lower tap counts,
+// and w (j) = w + 2 (j - from) exactly. Before w passes the buffer's end the
+// tap reads ahead while j < w (j) < count, after it while
+// j < w (j) - bufferLength < count: one span of samples each, worked out
+// directly rather than sample by sample.
+GrainPitchShifter::Run GrainPitchShifter::nextRunAtDoubleSpeed (int32_t w, int32_t from, int32_t to, int32_t count) noexcept
+{
+    for (const int32_t wrap : { 0, bufferLength })
     {
-        const int32_t high = lowTap + 1 == bufferLength ? 0 : lowTap + 1;
-        const bool lowAhead = lowTap < part.count && lowTap > sample;
-        const bool highAhead = upperTap && high < part.count && high > sample;
-        if (lowAhead && (highAhead || ! upperTap))
-            return Reading::previous;
-        return lowAhead || highAhead ? Reading::mixed : Reading::buffer;
-    };
+        const int32_t place = w - wrap;   // w (from), counted from this side of the wrap
+        const int32_t first = std::max (from, 2 * from - place + 1);
+        const int32_t room = count - place;   // 2 (j - from) must stay below it
+        if (room <= 0)
+            continue;
 
-    const Reading first = readingAt (from, w, (halves & 1) != 0);
-    int32_t i = from + 1;
-
-    for (; i < to; ++i)
-    {
-        halves += stepHalves;
-        w += (halves >> 1) - lo;
-        lo = halves >> 1;
-        if (w >= bufferLength)
-            w -= bufferLength;
-
-        if (readingAt (i, w, (halves & 1) != 0) != first)
-            break;
+        const int32_t end = std::min (to, from + (room + 1) / 2);
+        if (first >= end)
+            continue;
+        if (from < first)
+            return { Reading::buffer, first };
+        return { Reading::previous, end };
     }
 
-    return { first, first == Reading::mixed ? from + 1 : i };
+    return { Reading::buffer, to };
+}
+
+// A grain at step 0.5: after d samples its lower tap is at
+// w + floor ((odd + d) / 2) and it has an upper tap one further on when
+// odd + d is odd. The taps fall behind the samples, so a grain not reading
+// ahead now never will in this part; one that reads wholly ahead does so
+// until its lower tap is no longer beyond the sample (d >= 2 (w - from) - 1
+// + odd), or its lower tap reaches count (odd + d >= 2 (count - w)), or an
+// upper tap does (odd + d = 2 (count - w) - 1).
+GrainPitchShifter::Run GrainPitchShifter::nextRunAtHalfSpeed (int32_t w, bool odd, int32_t from, int32_t to, int32_t count) noexcept
+{
+    const bool lowAhead = w < count && w > from;
+    const bool highAhead = odd && w + 1 < count && w + 1 > from;
+
+    if (! lowAhead && ! highAhead)
+        return { Reading::buffer, to };
+    if (lowAhead != (highAhead || ! odd))
+        return { Reading::mixed, from + 1 };
+
+    const int32_t parity = odd ? 1 : 0;
+    const int32_t behind = 2 * (w - from) - 1 + parity;
+    const int32_t upperAtCount = 2 * (count - w) - 1 - parity;
+    return { Reading::previous, std::min (to, from + std::min (behind, upperAtCount)) };
 }
 
 // Most of the time a grain cannot read ahead in this part, which a look at

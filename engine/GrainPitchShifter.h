@@ -105,6 +105,8 @@ private:
 
     // How the grain reads from `from` on, and up to where that holds.
     [[nodiscard]] static Run nextRun (const Grain& grain, int32_t from, int32_t to, const Part& part) noexcept;
+    [[nodiscard]] static Run nextRunAtDoubleSpeed (int32_t w, int32_t from, int32_t to, int32_t count) noexcept;
+    [[nodiscard]] static Run nextRunAtHalfSpeed (int32_t w, bool odd, int32_t from, int32_t to, int32_t count) noexcept;
     [[nodiscard]] static bool mayReadAhead (const Grain& grain, int32_t from, int32_t to, const Part& part) noexcept;
     [[nodiscard]] float tapAt (int32_t index, int32_t sample, const Part& part) const noexcept;
 
