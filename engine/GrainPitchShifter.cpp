@@ -227,6 +227,10 @@ void GrainPitchShifter::init (int32_t newSampleRate) noexcept
     }
 
     counter = 0;
+    chunkLength = 0;
+    chunkOffset = 0;
+    for (auto& restart : restarts)
+        restart.at = -1;
     sampleRate = newSampleRate;
 }
 

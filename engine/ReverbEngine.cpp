@@ -68,6 +68,9 @@ void ReverbEngine::setSampleRate (int32_t newSampleRate) noexcept
     if (newSampleRate <= 0)
         return;
 
+    // The grains start again from the new rate's layout, so the chunk under
+    // way ends here.
+    restartGrid();
     sampleRate = newSampleRate;
 
     for (auto* filter : { &highCutFilter, &lowCutFilter, &highShelf, &lowShelf })
