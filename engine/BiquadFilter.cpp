@@ -1,5 +1,7 @@
 #include "BiquadFilter.h"
 
+#include "Powers.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -338,6 +340,6 @@ void BiquadFilter::setIdentity() noexcept
 // Linear gain of the shelf, always >= 1: the sign of gainDb picks boost or cut.
 float BiquadFilter::shelfGain() const noexcept
 {
-    return std::pow (10.0f, std::abs (gainDb) / 20.0f);
+    return tenToTheFloat (std::abs (gainDb) / 20.0f);
 }
 } // namespace corvalune

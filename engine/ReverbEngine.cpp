@@ -2,6 +2,7 @@
 
 #include "../plugin/ParameterTable.h"
 #include "BlockOperations.h"
+#include "Powers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,7 @@ namespace
 
     float decibelsToGain (double dB) noexcept
     {
-        return dB <= -30.0 ? 0.0f : std::pow (10.0f, 0.05f * (float) dB);
+        return dB <= -30.0 ? 0.0f : tenToTheFloat (0.05f * (float) dB);
     }
 
     bool upVoiceOn (ShimmerMode m) noexcept
@@ -250,7 +251,7 @@ void ReverbEngine::updateLoopGain() noexcept
     const auto loopTime = (float) (0.15 * (double) std::sqrt (lateSize));
     const float hopsPerDecay = decaySeconds / loopTime;
     const float exponent = (-60.0f / hopsPerDecay) / 20.0f;
-    feedbackGain = (float) std::pow (10.0, (double) exponent);
+    feedbackGain = (float) tenToThe ((double) exponent);
 }
 
 void ReverbEngine::updateDiffusers() noexcept

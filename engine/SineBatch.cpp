@@ -39,6 +39,9 @@ namespace
     constexpr double quadrantSigns[4] = { 1.0, -1.0, -1.0, 1.0 };
     constexpr double twoOverPiScaled = 0x1.45f306dc9c883p+23;   // 2/pi * 2^24
     constexpr double halfPi = 0x1.921fb54442d18p+0;
+    constexpr double halfPiHigh = 0x1.921fb54442d00p+0;   // its first 46 bits
+    constexpr double halfPiLow = 0x1.8p-48;               // and the rest
+    static_assert (halfPiHigh + halfPiLow == halfPi);
     constexpr double twoPi = 0x1.921fb54442d18p+2;
 
     // Exponent bits of the arguments the polynomial takes directly: from
@@ -178,7 +181,11 @@ namespace
         const auto& p = quadrants[0];
         const Pair x = { (double) arguments[0], (double) arguments[1] };
         const PairBits n = (__builtin_convertvector (x * twoOverPiScaled, PairBits) + 0x800000) >> 24;
-        const Pair reduced = multiplyAddRoundedOnce (-__builtin_convertvector (n, Pair), both (halfPi), x);
+        // x - n pi/2 rounded once without a multiply-add: n has at most 7
+        // bits, so both parts of n pi/2 are exact, and x - n halfPiHigh is
+        // exact too (the two are within a factor of two, or n is 0).
+        const Pair nPair = __builtin_convertvector (n, Pair);
+        const Pair reduced = (x - nPair * halfPiHigh) - nPair * halfPiLow;
         const Pair x2 = reduced * reduced;
 
         const Pair tail = multiplyAddRoundedOnce (x2, both (p.s3), both (p.s2));
@@ -196,7 +203,8 @@ namespace
 
         const PairBits odd = -(n & 1);
         const auto chosen = ((PairBits) sine & ~odd) | ((PairBits) cosine & odd);
-        const auto result = (Pair) (chosen ^ ((n & 2) << 62));
+        const auto signBits = (PairBits) ((PairUnsigned) (n & 2) << 62);
+        const auto result = (Pair) (chosen ^ signBits);
         sines[0] = (float) result[0];
         sines[1] = (float) result[1];
     }

@@ -1,5 +1,7 @@
 #include "ParameterTable.h"
 
+#include "../engine/Powers.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -25,7 +27,7 @@ namespace
     double decaySeconds (double x) noexcept
     {
         const float a = (float) x;
-        const float p = std::pow (10.0f, 3.0f * a);
+        const float p = tenToTheFloat (3.0f * a);
         const float t = (p - 1.0f) * (float) (1.0 / 999.0);
         return (double) t * 59.95 + 0.05;
     }
@@ -33,7 +35,7 @@ namespace
     double cutoffHz (double x, float span, float lowest) noexcept
     {
         const float a = (float) x;
-        const float t = (std::pow (2.0f, 4.0f * a) - 1.0f) * (float) (1.0 / 15.0);
+        const float t = (twoToTheFloat (4.0f * a) - 1.0f) * (float) (1.0 / 15.0);
         return (double) (t * span + lowest);
     }
 
