@@ -34,6 +34,23 @@ juce::StringArray identifiersIn (juce::AudioPluginFormat& format, const juce::St
     return format.searchPathsForPlugins (folder, false, false);
 }
 
+// The LV2 bundle's plug-in, hosted and prepared at 48 kHz for blocks of 512.
+std::unique_ptr<juce::AudioPluginInstance> preparedLv2Instance()
+{
+    juce::LV2PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    for (const auto& identifier : identifiersIn (format, CORVALUNE_LV2_BUNDLE))
+        format.findAllTypesForFile (found, identifier);
+    if (found.size() != 1)
+        return nullptr;
+
+    juce::String error;
+    auto plugin = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+    if (plugin != nullptr)
+        plugin->prepareToPlay (48000.0, 512);
+    return plugin;
+}
+
 // The framework hosts an LV2 editor through two X11 embeddings, one of them a
 // window of its own on the desktop. An embedding answers a resize of its
 // window with an asynchronous call into itself, which crashed the test (about
@@ -616,16 +633,8 @@ TEST (HostedLv2, OutputEqualsTheRenderTool)
     juce::AudioBuffer<float> expected (2, length);
     reader->read (&expected, 0, length, 0, true, true);
 
-    juce::LV2PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    for (const auto& identifier : identifiersIn (format, CORVALUNE_LV2_BUNDLE))
-        format.findAllTypesForFile (found, identifier);
-    ASSERT_EQ (found.size(), 1);
-
-    juce::String error;
-    auto plugin = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
-    ASSERT_NE (plugin, nullptr) << error;
-    plugin->prepareToPlay (48000.0, 512);
+    auto plugin = preparedLv2Instance();
+    ASSERT_NE (plugin, nullptr);
 
     const char* const names[] = { "Dry", "Wet", "Decay", "Diffuse", "Early Size", "Late Size", "High Cut", "Modulate",
                                   "Mod Rate", "Lows", "Highs", "Stages" };
@@ -701,16 +710,8 @@ LoadedPreset loadWithThePlugIn (const juce::File& file)
 // does not set shows.
 TEST (HostedLv2, FactoryPresetsLoadAsTheFilesDo)
 {
-    juce::LV2PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    for (const auto& identifier : identifiersIn (format, CORVALUNE_LV2_BUNDLE))
-        format.findAllTypesForFile (found, identifier);
-    ASSERT_EQ (found.size(), 1);
-
-    juce::String error;
-    auto plugin = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
-    ASSERT_NE (plugin, nullptr) << error;
-    plugin->prepareToPlay (48000.0, 512);
+    auto plugin = preparedLv2Instance();
+    ASSERT_NE (plugin, nullptr);
 
     juce::MidiBuffer midi;
     const auto runOnce = [&]
