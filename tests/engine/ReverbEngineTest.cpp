@@ -267,8 +267,9 @@ TEST (ReverbEngine, ResetZeroesAllThatAnySettingCanRead)
         EXPECT_TRUE (std::all_of (a.left.begin(), a.left.end(), [] (float s) { return s == 0.0f; })) << rate;
         EXPECT_EQ (a.right, b.right) << rate;
 
-        const auto c = render (*partly, loud, quiet, 512);
-        const auto d = render (*wholly, loud, quiet, 512);
+        const auto other = noise ((size_t) rate, 12);
+        const auto c = render (*partly, loud, other, 512);
+        const auto d = render (*wholly, loud, other, 512);
         EXPECT_EQ (c.left, d.left) << rate;
     }
 }
