@@ -1,6 +1,7 @@
 // Real-time factor (seconds of audio rendered per CPU second) of the engine in
 // its real configurations, and of JUCE's reverb on the same input.
 
+#include "engine/ParameterHandOver.h"
 #include "engine/ReverbEngine.h"
 #include "engine/SineBatch.h"
 #include "plugin/ParameterTable.h"
@@ -61,6 +62,8 @@ void engineBenchmark (benchmark::State& state, bool stereo, float shimmer)
     auto second = std::make_unique<corvalune::ReverbEngine> (sampleRate, true);
     configure (*first, stereo, shimmer);
     configure (*second, stereo, shimmer);
+    first->setChunkLength (blockSize);     // as the processor prepared for these blocks
+    second->setChunkLength (blockSize);
 
     const auto& in = input();
     std::vector<float> outL (blockSize), outR (blockSize);
@@ -129,6 +132,101 @@ void stereoShimmerOff (benchmark::State& state) { engineBenchmark (state, true, 
 void stereoShimmerUpDown (benchmark::State& state) { engineBenchmark (state, true, 1.0f); }
 void stereoShimmerUpDownPortableSine (benchmark::State& state) { withPortableSine (state, true, 1.0f); }
 
+//==============================================================================
+// The audio thread's cost of one small host block (64 samples at 48 kHz, 1.33
+// ms) in which an event lands, beside a steady block: a state restore or
+// preset load (seventeen values and a memory clear through the hand-over), a
+// Stereo toggle, and a new instance's first block. Times are per block.
+constexpr int eventBlock = 64;
+
+enum class Event
+{
+    none,
+    restore,
+    presetLoad,
+    stereoToggle,
+    firstBlock
+};
+
+struct EventRig
+{
+    std::unique_ptr<corvalune::ReverbEngine> first, second;
+    corvalune::ParameterHandOver handOver;
+    std::vector<float> outL = std::vector<float> (eventBlock), outR = std::vector<float> (eventBlock);
+    int block = 0;
+
+    void build()
+    {
+        first = std::make_unique<corvalune::ReverbEngine> (sampleRate, false);
+        second = std::make_unique<corvalune::ReverbEngine> (sampleRate, true);
+        configure (*first, false, 0.0f);
+        configure (*second, false, 0.0f);
+        first->setChunkLength (eventBlock);
+        second->setChunkLength (eventBlock);
+    }
+
+    void pushPreset (float decay, float stereo)
+    {
+        const float values[corvalune::numParameters] = { 1.0f, 0.8f, decay, 0.5f, 0.5f, 0.6f, 0.1f, 0.8f, 0.4f, 0.3f,
+                                                         0.8f, 0.6f, 0.7f, 0.0f, stereo, 0.0f, 0.0f };
+        for (int i = 0; i < corvalune::numParameters; ++i)
+            handOver.pushParameter (i, (double) values[i]);
+        handOver.requestReset();
+    }
+
+    // What the host thread does before the block; not timed.
+    void prepareEvent (Event event)
+    {
+        switch (event)
+        {
+            case Event::restore:      pushPreset (0.6f, 0.0f); break;
+            case Event::presetLoad:   pushPreset (block % 2 == 0 ? 0.3f : 0.6f, 0.0f); break;
+            case Event::stereoToggle: handOver.pushParameter (corvalune::stereoIndex, first->isStereoMode() ? 0.0 : 1.0); break;
+            case Event::firstBlock:   build(); pushPreset (0.6f, 0.0f); break;
+            case Event::none:         break;
+        }
+        ++block;
+    }
+
+    // The processor's block: hand-over at the grid point, then the engines.
+    void processBlock()
+    {
+        const auto& in = input();
+        const float* inL = in.left.data() + (block % 512) * eventBlock;
+        const float* inR = in.right.data() + (block % 512) * eventBlock;
+        handOver.applyPending (*first, *second);
+        if (first->isStereoMode())
+            corvalune::ReverbEngine::processStereo (*first, *second, inL, inR, outL.data(), outR.data(), eventBlock);
+        else
+            first->process (inL, inR, outL.data(), outR.data(), eventBlock);
+        benchmark::DoNotOptimize (outL.data());
+        ++block;
+    }
+};
+
+void eventBlockCost (benchmark::State& state)
+{
+    const auto event = (Event) state.range (0);
+    const char* const names[] = { "steady block", "state restore", "preset load", "Stereo toggle", "first block" };
+    state.SetLabel (names[(int) event]);
+
+    EventRig rig;
+    rig.build();
+    for (int warm = 0; warm < 100; ++warm)
+        rig.processBlock();
+
+    for (auto _ : state)
+    {
+        // Steady blocks between events, as in a session, keep the caches warm.
+        state.PauseTiming();
+        for (int steady = 0; steady < 8; ++steady)
+            rig.processBlock();
+        rig.prepareEvent (event);
+        state.ResumeTiming();
+        rig.processBlock();
+    }
+}
+
 void juceReverb (benchmark::State& state)
 {
     juce::dsp::Reverb reverb;
@@ -165,6 +263,7 @@ BENCHMARK (stereoShimmerUpDown)->Unit (benchmark::kMillisecond);
 BENCHMARK (stereoShimmerUpDownPortableSine)->Unit (benchmark::kMillisecond);
 BENCHMARK (sineCost)->Arg ((int) corvalune::SinePath::batchAvx2Fma)->Arg ((int) corvalune::SinePath::scalarFma)->Arg ((int) corvalune::SinePath::portable);
 BENCHMARK (juceReverb)->Unit (benchmark::kMillisecond);
+BENCHMARK (eventBlockCost)->DenseRange (0, 4)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {

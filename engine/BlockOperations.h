@@ -78,6 +78,22 @@ inline void mixWetAndDryRampBlock (float* __restrict dest, const float* __restri
     }
 }
 
+// Zeroes slot `index` of a ring of `length` and the `count` slots before it,
+// wrapping round the start.
+inline void zeroRingUpTo (float* ring, int32_t length, int32_t index, int32_t count) noexcept
+{
+    count = count < length - 1 ? count : length - 1;
+    const int32_t first = index - count;
+    if (first >= 0)
+    {
+        zeroBlock (ring + first, count + 1);
+        return;
+    }
+
+    zeroBlock (ring, index + 1);
+    zeroBlock (ring + length + first, -first);
+}
+
 // As addScaledBlock, with non-finite source samples taken as 0.
 inline void addScaledFiniteBlock (float* __restrict dest, const float* __restrict source, float gain, int32_t n) noexcept
 {

@@ -37,6 +37,9 @@ namespace
     // The engine's chunks, and so the parts of one, are never longer.
     constexpr int32_t maxPartLength = maxChunkSize;
 
+    // A group of four reads a few samples past its last tap.
+    constexpr int32_t previousPadding = 8;
+
     int32_t slotOf (int32_t index) noexcept
     {
         const int32_t slot = index % GrainPitchShifter::bufferLength;
@@ -153,6 +156,7 @@ namespace
     struct GroupRun
     {
         const float* buffer;
+        int32_t bufferLength;  // readable samples from buffer on
         int32_t slot;          // of the first sample's lower tap
         int32_t maxGroups;     // within the block and the grain's life
         float position;        // of the first sample
@@ -163,11 +167,12 @@ namespace
     };
 
     // Renders the run's groups up to the first whose taps would wrap around
-    // the buffer, which is left to the scalar code; returns how many groups.
+    // the buffer (or run past its readable samples), which is left to the
+    // scalar code; returns how many groups.
     template <typename Taps>
     int32_t renderGroupsOf (const GroupRun& run) noexcept
     {
-        const int32_t room = GrainPitchShifter::bufferLength - Taps::span - run.slot;
+        const int32_t room = run.bufferLength - Taps::span - run.slot;
         const int32_t groups = room < 0 ? 0 : std::min (run.maxGroups, room / Taps::advance + 1);
 
         const __m128 f = Taps::fraction();
@@ -222,6 +227,10 @@ void GrainPitchShifter::init (int32_t newSampleRate) noexcept
     }
 
     counter = 0;
+    chunkLength = 0;
+    chunkOffset = 0;
+    for (auto& restart : restarts)
+        restart.at = -1;
     sampleRate = newSampleRate;
 }
 
@@ -294,8 +303,9 @@ void GrainPitchShifter::processPart (const float* input, float* output, int32_t 
     if (count <= 0)
         return;
 
-    float previous[maxPartLength];
+    float previous[maxPartLength + previousPadding];
     const Part part { counter + writeLead + chunkOffset, count, previous };
+    bufferIsSilent = false;
     writeInput (input, previous, part.firstIndex, count);
     std::fill (output, output + count, 0.0f);
 
@@ -350,7 +360,13 @@ void GrainPitchShifter::finishChunk() noexcept
 
 void GrainPitchShifter::clearBuffer() noexcept
 {
+    // A shifter that has not run since its last clear (its voice was off)
+    // holds silence already.
+    if (bufferIsSilent)
+        return;
+
     std::fill (std::begin (buffer), std::end (buffer), 0.0f);
+    bufferIsSilent = true;
 }
 
 // The input goes to consecutive slots from firstIndex on, wrapping at the
@@ -374,64 +390,137 @@ void GrainPitchShifter::writeInput (const float* input, float* previous, int32_t
 //==============================================================================
 int32_t GrainPitchShifter::renderGrain (Grain& grain, float* output, int32_t from, int32_t to, const Part& part) const noexcept
 {
+    const TapSource current { buffer, bufferLength, 0 };
+    const TapSource previous { part.previous, maxPartLength + previousPadding, part.firstIndex };
     int32_t i = from;
 
     while (i < to && grain.active)
     {
-        const int32_t clearUntil = firstReadAhead (grain, i, to, part);
+        const Run run = nextRun (grain, i, to, part);
 
-        while (i < clearUntil && grain.active)
-        {
-            i += renderGroups (grain, output, i, clearUntil);
-
-            // What groups leave: the block's last few samples, the grain's last
-            // ones and those whose taps wrap around the buffer.
-            if (i < clearUntil)
-                renderSample (grain, output[i++]);
-        }
-
-        if (i < to && grain.active)
+        if (run.reading == Reading::mixed)
         {
             renderSampleReadingAhead (grain, output[i], i, part);
             ++i;
         }
+        else
+            i += renderRun (grain, output, i, run.end, run.reading == Reading::buffer ? current : previous);
     }
 
     return i - from;
 }
 
-// Most of the time a grain's taps stay clear of the slots the part writes,
-// which one comparison of the range they cover shows; only otherwise are the
-// samples looked at one by one.
-int32_t GrainPitchShifter::firstReadAhead (const Grain& grain, int32_t from, int32_t to, const Part& part) const noexcept
+int32_t GrainPitchShifter::renderRun (Grain& grain, float* output, int32_t from, int32_t to, const TapSource& source) const noexcept
+{
+    int32_t i = from;
+
+    while (i < to && grain.active)
+    {
+        i += renderGroups (grain, output, i, to, source);
+
+        // What groups leave: the run's last few samples, the grain's last
+        // ones and those whose taps wrap around the buffer.
+        if (i < to)
+            renderSample (grain, output[i++], source);
+    }
+
+    return i - from;
+}
+
+// A sample's tap at index t reads ahead when t's slot is the part's slot for
+// a later sample: w (t) = slot of t - part.firstIndex lies between the
+// sample and the part's count. Grains move by whole or half samples, so
+// where the way their taps read changes can be worked out directly; any
+// other grain goes sample by sample.
+GrainPitchShifter::Run GrainPitchShifter::nextRun (const Grain& grain, int32_t from, int32_t to, const Part& part) noexcept
+{
+    if (! mayReadAhead (grain, from, to, part))
+        return { Reading::buffer, to };
+
+    const float twice = grain.position * 2.0f;
+    if ((grain.step != 2.0f && grain.step != 0.5f) || ! (grain.position >= 0.0f) || (float) (int32_t) twice != twice)
+        return { Reading::mixed, from + 1 };
+
+    const auto halves = (int32_t) twice;
+    const int32_t w = slotOf ((halves >> 1) - part.firstIndex);
+
+    if (grain.step == 2.0f)
+        return nextRunAtDoubleSpeed (w, from, to, part.count);
+
+    return nextRunAtHalfSpeed (w, (halves & 1) != 0, from, to, part.count);
+}
+
+// A grain at step 2 sits on whole positions, so only its lower tap counts,
+// and w (j) = w + 2 (j - from) exactly. Before w passes the buffer's end the
+// tap reads ahead while j < w (j) < count, after it while
+// j < w (j) - bufferLength < count: one span of samples each, worked out
+// directly rather than sample by sample.
+GrainPitchShifter::Run GrainPitchShifter::nextRunAtDoubleSpeed (int32_t w, int32_t from, int32_t to, int32_t count) noexcept
+{
+    for (const int32_t wrap : { 0, bufferLength })
+    {
+        const int32_t place = w - wrap;   // w (from), counted from this side of the wrap
+        const int32_t first = std::max (from, 2 * from - place + 1);
+        const int32_t room = count - place;   // 2 (j - from) must stay below it
+        if (room <= 0)
+            continue;
+
+        const int32_t end = std::min (to, from + (room + 1) / 2);
+        if (first >= end)
+            continue;
+        if (from < first)
+            return { Reading::buffer, first };
+        return { Reading::previous, end };
+    }
+
+    return { Reading::buffer, to };
+}
+
+// A grain at step 0.5: after d samples its lower tap is at
+// w + floor ((odd + d) / 2) and it has an upper tap one further on when
+// odd + d is odd. The taps fall behind the samples, so a grain not reading
+// ahead now never will in this part; one that reads wholly ahead does so
+// until its lower tap is no longer beyond the sample (d >= 2 (w - from) - 1
+// + odd), or its lower tap reaches count (odd + d >= 2 (count - w)), or an
+// upper tap does (odd + d = 2 (count - w) - 1).
+GrainPitchShifter::Run GrainPitchShifter::nextRunAtHalfSpeed (int32_t w, bool odd, int32_t from, int32_t to, int32_t count) noexcept
+{
+    const bool lowAhead = w < count && w > from;
+    const bool highAhead = odd && w + 1 < count && w + 1 > from;
+
+    if (! lowAhead && ! highAhead)
+        return { Reading::buffer, to };
+    if (lowAhead != (highAhead || ! odd))
+        return { Reading::mixed, from + 1 };
+
+    const int32_t parity = odd ? 1 : 0;
+    const int32_t behind = 2 * (w - from) - 1 + parity;
+    const int32_t upperAtCount = 2 * (count - w) - 1 - parity;
+    return { Reading::previous, std::min (to, from + std::min (behind, upperAtCount)) };
+}
+
+// Most of the time a grain cannot read ahead in this part, which a look at
+// where its lower tap starts shows. With w its place among the part's slots
+// at `from` (counted on past the buffer's end), the tap reads ahead at sample
+// j when j < w (j) < count, or, once w has run past the buffer's end, when
+// j < w (j) - bufferLength < count. w grows by the step per sample: a grain
+// that starts at or beyond count reaches the first only by wrapping, and
+// w (j) - j, which must then pass bufferLength, grows only at steps above 1.
+// At steps of 1 or less w (j) - j only falls, so a grain whose taps are not
+// ahead at `from` (w + 1 <= from) never will be.
+bool GrainPitchShifter::mayReadAhead (const Grain& grain, int32_t from, int32_t to, const Part& part) noexcept
 {
     const float last = grain.position + grain.step * (float) (to - 1 - from);
     if (! (grain.position >= 0.0f && last < (float) exactPositionLimit))
-        return from;
+        return true;
 
     const auto lowest = (int32_t) grain.position;
-    const auto span = (int32_t) last + 1 - lowest;
     const int32_t first = slotOf (lowest - part.firstIndex);
-    if (first >= part.count && first + span < bufferLength)
-        return to;
+    const int32_t mostPastTheEnd = first + ((int32_t) last + 1 - lowest) - (to - 1) - bufferLength;   // w - j - bufferLength at the end, the upper tap's 1 included
+    if (grain.step <= 1.0f)
+        return first < part.count && first >= from;
 
-    for (int32_t i = from; i < to; ++i)
-        if (readsAhead (grain.position + grain.step * (float) (i - from), i, part))
-            return i;
-
-    return to;
-}
-
-bool GrainPitchShifter::readsAhead (float position, int32_t sample, const Part& part) noexcept
-{
-    const auto lo = (int32_t) position;   // positions here are never negative
-    const auto isAhead = [&] (int32_t index)
-    {
-        const int32_t written = slotOf (index - part.firstIndex);
-        return written < part.count && written > sample;
-    };
-
-    return isAhead (lo) || ((float) lo != position && isAhead (lo + 1));
+    return first < part.count || mostPastTheEnd > 0;
 }
 
 // The tap as the buffer held it when the part's sample arrived.
@@ -441,7 +530,7 @@ float GrainPitchShifter::tapAt (int32_t index, int32_t sample, const Part& part)
     return written < part.count && written > sample ? part.previous[written] : buffer[slotOf (index)];
 }
 
-int32_t GrainPitchShifter::renderGroups (Grain& grain, float* output, int32_t from, int32_t to) const noexcept
+int32_t GrainPitchShifter::renderGroups (Grain& grain, float* output, int32_t from, int32_t to, const TapSource& source) noexcept
 {
 #if defined(__SSE2__)
     const bool up = grain.step == 2.0f;
@@ -469,7 +558,7 @@ int32_t GrainPitchShifter::renderGroups (Grain& grain, float* output, int32_t fr
     if (up && halfway)
         return 0;
 
-    const GroupRun run { buffer, slotOf (halves >> 1), maxGroups, grain.position, grain.step,
+    const GroupRun run { source.samples, source.length, slotOf ((halves >> 1) - source.origin), maxGroups, grain.position, grain.step,
                          (float) grain.start, (float) grain.length, output + from };
 
     const int32_t groups = up ? renderGroupsOf<UpTaps> (run)
@@ -484,16 +573,17 @@ int32_t GrainPitchShifter::renderGroups (Grain& grain, float* output, int32_t fr
     (void) output;
     (void) from;
     (void) to;
+    (void) source;
     return 0;
 #endif
 }
 
-void GrainPitchShifter::renderSample (Grain& grain, float& output) const noexcept
+void GrainPitchShifter::renderSample (Grain& grain, float& output, const TapSource& source) noexcept
 {
-    renderOneSample (grain, output, [this] (int32_t lo, bool upper)
+    renderOneSample (grain, output, [&source] (int32_t lo, bool upper)
     {
-        const int32_t slot = slotOf (lo);
-        return buffer[upper ? (slot + 1 == bufferLength ? 0 : slot + 1) : slot];
+        const int32_t slot = slotOf (lo - source.origin);
+        return source.samples[upper ? (slot + 1 == bufferLength ? 0 : slot + 1) : slot];
     });
 }
 

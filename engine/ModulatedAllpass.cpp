@@ -1,5 +1,7 @@
 #include "ModulatedAllpass.h"
 
+#include "BlockOperations.h"
+
 #include "SineBatch.h"
 
 #include <algorithm>
@@ -131,6 +133,11 @@ void ModulatedAllpass::clear() noexcept
 {
     std::fill (std::begin (memory), std::end (memory), 0.0f);
     std::fill (std::begin (output), std::end (output), 0.0f);
+}
+
+void ModulatedAllpass::clearRecent (int32_t samples) noexcept
+{
+    zeroRingUpTo (memory, memoryLength, writeIndex, samples);
 }
 
 void ModulatedAllpass::updateModulation() noexcept

@@ -29,6 +29,12 @@ public:
     // modulation state stay.
     void clear() noexcept;
 
+    // Zeroes only the memory a delay of up to `samples` (modulation
+    // included) can still read: what an element reads before it writes
+    // over it again. The output block is left as it is; it is written before
+    // it is read.
+    void clearRecent (int32_t samples) noexcept;
+
     [[nodiscard]] const float* getOutput() const noexcept { return output; }
 
 private:

@@ -1,5 +1,7 @@
 #include "ModulatedDelayLine.h"
 
+#include "BlockOperations.h"
+
 #include "SineBatch.h"
 
 #include <algorithm>
@@ -168,6 +170,11 @@ void ModulatedDelayLine::clear() noexcept
 {
     std::fill (std::begin (memory), std::end (memory), 0.0f);
     std::fill (std::begin (output), std::end (output), 0.0f);
+}
+
+void ModulatedDelayLine::clearRecent (int32_t samples) noexcept
+{
+    zeroRingUpTo (memory, memoryLength, writeIndex, samples);
 }
 
 void ModulatedDelayLine::updateModulation() noexcept

@@ -1,6 +1,5 @@
 #include "ParameterHandOver.h"
 
-#include <initializer_list>
 
 namespace corvalune
 {
@@ -34,15 +33,22 @@ bool ParameterHandOver::applyPending (ReverbEngine& first, ReverbEngine& second)
     if (mask == 0 && ! reset)
         return false;
 
-    for (auto* engine : { &first, &second })
-        for (int32_t i = 0; i < numSlots; ++i)
-            if ((mask & (1u << i)) != 0)
-                engine->setParameter (i, values[i].load (std::memory_order_relaxed));
+    // Each value is read once, so both engines get the same one even while a
+    // writer goes on.
+    double pending[numSlots];
+    for (int32_t i = 0; i < numSlots; ++i)
+        pending[i] = values[i].load (std::memory_order_relaxed);
 
+    first.setParameters (pending, mask);
+    second.setParameters (pending, mask);
+
+    // The second engine only renders in stereo mode, and it is cleared
+    // whenever it enters that mode.
     if (reset)
     {
         first.reset();
-        second.reset();
+        if (second.isStereoMode())
+            second.reset();
     }
 
     return true;

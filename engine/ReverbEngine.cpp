@@ -60,6 +60,7 @@ ReverbEngine::ReverbEngine (int32_t rate, bool secondEngine) noexcept
     highCutFilter.frequency = 20000.0f;
     lowCutFilter.frequency = 20.0f;
 
+    updateReach();
     updateSettings();
 }
 
@@ -68,6 +69,9 @@ void ReverbEngine::setSampleRate (int32_t newSampleRate) noexcept
     if (newSampleRate <= 0)
         return;
 
+    // The grains start again from the new rate's layout, so the chunk under
+    // way ends here.
+    restartGrid();
     sampleRate = newSampleRate;
 
     for (auto* filter : { &highCutFilter, &lowCutFilter, &highShelf, &lowShelf })
@@ -76,9 +80,28 @@ void ReverbEngine::setSampleRate (int32_t newSampleRate) noexcept
     downShifter.init (newSampleRate);
     upShifter.init (newSampleRate);
     updateSettings();
+
+    // A longer reach than the last reset cleared could read old audio.
+    updateReach();
+    clearAllMemory();
 }
 
 void ReverbEngine::setParameter (int32_t index, double normalisedValue) noexcept
+{
+    storeParameter (index, normalisedValue);
+    updateSettings();
+}
+
+void ReverbEngine::setParameters (const double* values, uint32_t mask) noexcept
+{
+    for (int32_t index = 0; index < numParameters; ++index)
+        if ((mask & (1u << index)) != 0)
+            storeParameter (index, values[index]);
+
+    updateSettings();
+}
+
+void ReverbEngine::storeParameter (int32_t index, double normalisedValue) noexcept
 {
     // Hosts only send 0..1; anything else is pinned so that modes stay valid.
     if (std::isnan (normalisedValue))
@@ -108,28 +131,34 @@ void ReverbEngine::setParameter (int32_t index, double normalisedValue) noexcept
         case stereoIndex:
             // Hosts re-send unchanged values (transport start, flat lanes,
             // state restores): only a real change of mode cuts the tail.
+            // The second engine renders only in stereo mode, so it is cleared
+            // on the way in.
             if (stereoMode != (value == 1.0))
             {
                 stereoMode = value == 1.0;
-                reset();
+                if (! isSecondEngine || stereoMode)
+                    reset();
             }
             break;
         case saturateIndex:  saturationMode = (SaturationMode) (int32_t) value; break;
         case freezeIndex:    freeze = value > 0.5; break;
         default:             break;
     }
-
-    updateSettings();
 }
 
 void ReverbEngine::reset() noexcept
 {
-    for (auto& line : lines)
-        line.clear();
-    for (auto& allpass : tankAllpasses)
-        allpass.clear();
-    for (auto& diffuser : diffusers)
-        diffuser.clear();
+    // A new engine's memory, or one cleared and not played since, is silent
+    // already.
+    if (isSilent)
+        return;
+
+    for (int32_t i = 0; i < 4; ++i)
+        lines[i].clearRecent (lineReach[i]);
+    for (int32_t i = 0; i < 8; ++i)
+        tankAllpasses[i].clearRecent (tankAllpassReach[i]);
+    for (int32_t i = 0; i < 12; ++i)
+        diffusers[i].clearRecent (diffuserReach[i]);
 
     downShifter.clearBuffer();
     upShifter.clearBuffer();
@@ -137,7 +166,40 @@ void ReverbEngine::reset() noexcept
     for (auto* filter : { &highCutFilter, &lowCutFilter, &highShelf, &lowShelf })
         filter->clear();
 
-    zeroBlock (lineThreeRing, maxChunkSize);
+    zeroBlock (lineThreeRing, chunkLength);   // the rest is zeroed when a longer chunk needs it
+    isSilent = true;
+}
+
+void ReverbEngine::clearAllMemory() noexcept
+{
+    isSilent = false;
+    for (auto& line : lines)
+        line.clear();
+    for (auto& allpass : tankAllpasses)
+        allpass.clear();
+    for (auto& diffuser : diffusers)
+        diffuser.clear();
+
+    reset();
+}
+
+// The longest delay any setting gives at this rate, the deepest modulation
+// and a margin. Slots 4..7 are plain 100-sample delays whatever the settings.
+void ReverbEngine::updateReach() noexcept
+{
+    constexpr int32_t margin = 4;
+    const auto allpassDepth = (int32_t) allpassDepthSamples;
+
+    for (int32_t i = 0; i < 12; ++i)
+        diffuserReach[i] = delaySamples (tables.diffuserTimesMs[i], 1.0f, sampleRate) + allpassDepth + margin;
+
+    for (int32_t j = 0; j < 4; ++j)
+    {
+        tankAllpassReach[j] = delaySamples (tables.tankAllpassTimesMs[j], 1.0f, sampleRate) + allpassDepth + margin;
+        tankAllpassReach[j + 4] = tankAllpasses[j + 4].baseDelay + margin;
+        const auto depth = (int32_t) (j == 0 ? firstLineDepthSamples : otherLineDepthSamples);
+        lineReach[j] = delaySamples (tables.lineTimesMs[j], 1.0f, sampleRate) + depth + margin;
+    }
 }
 
 void ReverbEngine::setChunkLength (int32_t length) noexcept
@@ -145,7 +207,16 @@ void ReverbEngine::setChunkLength (int32_t length) noexcept
     nextChunkLength = std::clamp (length, 1, maxChunkSize);
 
     if (chunkOffset == 0)
-        chunkLength = nextChunkLength;
+        adoptChunkLength();
+}
+
+// Ring positions a longer chunk brings into use hold nothing of the last chunk.
+void ReverbEngine::adoptChunkLength() noexcept
+{
+    if (nextChunkLength > chunkLength)
+        zeroBlock (lineThreeRing + chunkLength, nextChunkLength - chunkLength);
+
+    chunkLength = nextChunkLength;
 }
 
 void ReverbEngine::restartGrid() noexcept
@@ -300,7 +371,7 @@ void ReverbEngine::processStereo (ReverbEngine& first, ReverbEngine& second, con
 // What holds for a whole chunk is settled on its grid point.
 void ReverbEngine::beginChunk() noexcept
 {
-    chunkLength = nextChunkLength;
+    adoptChunkLength();
     freezeAmount = (float) ((freeze ? 1.0 : 0.0) * 0.05 + (double) freezeAmount * 0.95);
     loopGain = (1.0f - freezeAmount) * feedbackGain + freezeAmount;
     route = routing();
@@ -331,6 +402,7 @@ void ReverbEngine::processPart (const float* inL, const float* inR, float* left,
 {
     float work[maxChunkSize];
     float diffused[maxChunkSize];
+    isSilent = false;
 
     zeroBlock (work, n);
     renderInput (inL, inR, work, n);
@@ -350,6 +422,8 @@ void ReverbEngine::processStereoPart (ReverbEngine& first, ReverbEngine& second,
 {
     float workL[maxChunkSize], workR[maxChunkSize];
     float diffusedL[maxChunkSize], diffusedR[maxChunkSize];
+    first.isSilent = false;
+    second.isSilent = false;
 
     zeroBlock (workL, n);
     zeroBlock (workR, n);

@@ -52,8 +52,18 @@ public:
     // index 0..16, value normalised 0..1; other indices store nothing.
     void setParameter (int32_t index, double normalisedValue) noexcept;
 
-    // Clears every audio memory; settings and modulation state stay.
+    // The parameters whose bit is set in mask (bit i: values[i]), in index
+    // order, as that many setParameter calls leave the engine, with the
+    // settings worked out once.
+    void setParameters (const double* values, uint32_t mask) noexcept;
+
+    // Silences every audio memory; settings and modulation state stay. Only
+    // the part of each delay memory that any setting at this rate can still
+    // read is zeroed: the rest is written over before it is read.
     void reset() noexcept;
+
+    // Zeroes every audio memory whole.
+    void clearAllMemory() noexcept;
 
     // The grid's chunk length, clamped to 1..maxChunkSize; it takes effect at
     // the next grid point (at once on an engine that is at one).
@@ -121,11 +131,14 @@ private:
     };
 
     [[nodiscard]] Routing routing() const noexcept;
+    void storeParameter (int32_t index, double normalisedValue) noexcept;
+    void updateReach() noexcept;
     void updateSettings() noexcept;
     void updateLoopGain() noexcept;
     void updateDiffusers() noexcept;
     void updateTank() noexcept;
 
+    void adoptChunkLength() noexcept;
     void beginChunk() noexcept;
     void endPart (int32_t n) noexcept;
     void processPart (const float* inL, const float* inR, float* left, float* right, int32_t n) noexcept;
@@ -178,6 +191,13 @@ private:
     ShimmerMode chunkShimmer = ShimmerMode::off;
     GainRamp dryRamp, wetRamp;
     bool hasRendered = false;       // gains jump to their first values, and ramp once audio runs
+    bool isSilent = true;           // every audio memory is zero: nothing rendered since the last clear
     float lineThreeRing[maxChunkSize] {};   // line 3's output one chunk ago, by chunk position
+
+    // Samples of memory each element can read back at this rate, under any
+    // setting.
+    int32_t diffuserReach[12] {};
+    int32_t tankAllpassReach[8] {};
+    int32_t lineReach[4] {};
 };
 } // namespace corvalune

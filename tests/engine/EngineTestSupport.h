@@ -3,12 +3,28 @@
 #include "engine/ReverbEngine.h"
 #include "plugin/ParameterTable.h"
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
 
 namespace enginetest
 {
+inline uint32_t bitsOf (float x)
+{
+    uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    return bits;
+}
+
+inline float floatOf (uint32_t bits)
+{
+    float x;
+    std::memcpy (&x, &bits, sizeof (x));
+    return x;
+}
+
 using corvalune::ReverbEngine;
 
 // Sets all 17 normalised values, index by index, as the processor does.

@@ -276,15 +276,18 @@ namespace
     }
 
     // The engine renders a chunk in as many parts as the host's blocks cut it
-    // into; the samples must not change. Long enough for every grain to
+    // into; the samples must not change. Parts of one sample are the plain
+    // reading of the rule (each sample written, then read), which the whole
+    // chunk's faster reading must match. Long enough for every grain to
     // restart several times and to pass the write point.
     TEST_P (GrainRatioTest, AChunkRenderedInPartsGivesTheSameSamples)
     {
         constexpr int32_t chunk = 512;
         auto whole = std::make_unique<GrainPitchShifter> (GetParam(), 48000);
         auto parts = std::make_unique<GrainPitchShifter> (GetParam(), 48000);
+        auto singles = std::make_unique<GrainPitchShifter> (GetParam(), 48000);
         const auto input = noise (chunk * 200, 7);
-        std::vector<float> a (chunk), b (chunk);
+        std::vector<float> a (chunk), b (chunk), c1 (chunk);
         std::mt19937 random (8);
 
         for (int32_t c = 0; c < 200; ++c)
@@ -300,7 +303,12 @@ namespace
                 done += n;
             }
 
+            singles->beginChunk (chunk);
+            for (int32_t i = 0; i < chunk; ++i)
+                singles->processPart (in + i, c1.data() + i, 1);
+
             ASSERT_EQ (a, b) << "chunk " << c;
+            ASSERT_EQ (a, c1) << "chunk " << c;
         }
     }
 

@@ -1,5 +1,7 @@
 #include "engine/Powers.h"
 
+#include "EngineTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,19 +14,8 @@ namespace corvalune
 {
 namespace
 {
-    uint32_t bitsOf (float x)
-    {
-        uint32_t bits;
-        std::memcpy (&bits, &x, sizeof (bits));
-        return bits;
-    }
-
-    float floatOf (uint32_t bits)
-    {
-        float x;
-        std::memcpy (&x, &bits, sizeof (x));
-        return x;
-    }
+    using enginetest::bitsOf;
+    using enginetest::floatOf;
 
     // Every n-th float (every one with CORVALUNE_EXHAUSTIVE_POWERS set) of
     // the given sign with a magnitude from smallest to largest.

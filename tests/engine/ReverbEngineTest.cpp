@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -227,4 +228,48 @@ TEST (ReverbEngine, UnusableSampleRatesAreIgnored)
     EXPECT_EQ (engine->getSampleRate(), 48000);
     engine->setSampleRate (44100);
     EXPECT_EQ (engine->getSampleRate(), 44100);
+}
+
+// A reset zeroes only the memory that some setting at the current rate can
+// still read. With every delay and depth at its longest, after a loud history,
+// the engine must go on exactly as one whose memory was zeroed whole.
+TEST (ReverbEngine, ResetZeroesAllThatAnySettingCanRead)
+{
+    const float longest[numParameters] = { 0.0f, 1.0f, 0.8f, 0.5f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f,
+                                           1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    const float shortest[numParameters] = { 0.0f, 1.0f, 0.8f, 0.5f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
+                                            1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+
+    for (const int rate : { 22050, 48000, 96000, 192000 })
+    {
+        auto partly = std::make_unique<ReverbEngine> (rate, false);
+        auto wholly = std::make_unique<ReverbEngine> (rate, false);
+        const auto loud = noise ((size_t) rate, 10);
+        const auto quiet = noise ((size_t) rate / 2, 11);
+
+        for (auto* engine : { partly.get(), wholly.get() })
+        {
+            setAll (*engine, longest);
+            render (*engine, loud, loud, 512);
+            setAll (*engine, shortest);   // the memory holds audio far beyond these delays
+            render (*engine, quiet, quiet, 512);
+        }
+
+        partly->reset();
+        wholly->clearAllMemory();
+
+        const std::vector<float> silence ((size_t) rate, 0.0f);
+        for (auto* engine : { partly.get(), wholly.get() })
+            setAll (*engine, longest);
+
+        const auto a = render (*partly, silence, silence, 512);
+        const auto b = render (*wholly, silence, silence, 512);
+        EXPECT_TRUE (std::all_of (a.left.begin(), a.left.end(), [] (float s) { return s == 0.0f; })) << rate;
+        EXPECT_EQ (a.right, b.right) << rate;
+
+        const auto other = noise ((size_t) rate, 12);
+        const auto c = render (*partly, loud, other, 512);
+        const auto d = render (*wholly, loud, other, 512);
+        EXPECT_EQ (c.left, d.left) << rate;
+    }
 }

@@ -1,5 +1,7 @@
 #include "engine/SineBatch.h"
 
+#include "EngineTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,19 +18,8 @@ namespace
 {
     constexpr SinePath allPaths[] = { SinePath::portable, SinePath::scalarFma, SinePath::batchAvx2Fma };
 
-    uint32_t bitsOf (float x)
-    {
-        uint32_t bits;
-        std::memcpy (&bits, &x, sizeof (bits));
-        return bits;
-    }
-
-    float floatOf (uint32_t bits)
-    {
-        float x;
-        std::memcpy (&x, &bits, sizeof (x));
-        return x;
-    }
+    using enginetest::bitsOf;
+    using enginetest::floatOf;
 
     bool sameBits (float a, float b)
     {

@@ -36,6 +36,23 @@ juce::StringArray identifiersIn (juce::AudioPluginFormat& format, const juce::St
     return format.searchPathsForPlugins (folder, false, false);
 }
 
+// The LV2 bundle's plug-in, hosted and prepared at 48 kHz for blocks of 512.
+std::unique_ptr<juce::AudioPluginInstance> preparedLv2Instance()
+{
+    juce::LV2PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    for (const auto& identifier : identifiersIn (format, CORVALUNE_LV2_BUNDLE))
+        format.findAllTypesForFile (found, identifier);
+    if (found.size() != 1)
+        return nullptr;
+
+    juce::String error;
+    auto plugin = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+    if (plugin != nullptr)
+        plugin->prepareToPlay (48000.0, 512);
+    return plugin;
+}
+
 // The framework hosts an LV2 editor through two X11 embeddings, one of them a
 // window of its own on the desktop. An embedding answers a resize of its
 // window with an asynchronous call into itself, which crashed the test (about
@@ -347,6 +364,112 @@ TEST_P (HostedPlugin, StateRestoresIntoAFreshInstance)
     }
 }
 
+namespace
+{
+// Blocks of noise through an instance, the output of all of them.
+juce::AudioBuffer<float> renderBlocks (juce::AudioPluginInstance& plugin, int blocks, int seed)
+{
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> all (2, blocks * 512);
+    for (int block = 0; block < blocks; ++block)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        fillNoise (buffer, seed + block);
+        plugin.processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            all.copyFrom (c, block * 512, buffer, c, 0, 512);
+    }
+    return all;
+}
+} // namespace
+
+// A host saves the value a parameter holds, snapped to its steps; a slider or
+// curve may send one between the steps. The project must sound the same after
+// it is reopened.
+TEST_P (HostedPlugin, AValueBetweenStepsPlaysAsItIsSavedAndRestored)
+{
+    instance->prepareToPlay (48000.0, 512);
+    setParameter ("Dry", 1.0f);
+    setParameter ("Wet", 1.0f);
+    setParameter ("Late Size", 0.45678f);
+    setParameter ("Decay", 0.51234f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    const auto live = renderBlocks (*instance, 40, 1);
+
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    juce::String error;
+    auto reopened = format->createInstanceFromDescription (description, 48000.0, 512, error);
+    ASSERT_NE (reopened, nullptr) << error;
+    reopened->prepareToPlay (48000.0, 512);
+    reopened->setStateInformation (state.getData(), (int) state.getSize());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    EXPECT_TRUE (sameAudio (live, renderBlocks (*reopened, 40, 1)));
+}
+
+// VST3 hosts stop processing before an offline render (setProcessing false,
+// the framework's reset): the bounce must not start with the last tail.
+TEST_P (HostedPlugin, HostResetClearsTheTail)
+{
+    if (juce::String (GetParam().formatName) != "VST3")
+        GTEST_SKIP() << "the framework's LV2 hosting sends no reset";
+
+    instance->prepareToPlay (48000.0, 512);
+    setParameter ("Wet", 1.0f);
+    setParameter ("Decay", 0.8f);
+    renderBlocks (*instance, 20, 2);
+    juce::AudioBuffer<float> shortBlock (2, 100);   // the host stops inside a chunk of the grid
+    fillNoise (shortBlock, 3);
+    juce::MidiBuffer midi;
+    instance->processBlock (shortBlock, midi);
+
+    instance->reset();
+    for (int block = 0; block < 8; ++block)
+    {
+        juce::AudioBuffer<float> silence (2, 512);
+        silence.clear();
+        instance->processBlock (silence, midi);
+        ASSERT_EQ (silence.getMagnitude (0, 512), 0.0f) << "block " << block;
+    }
+}
+
+// Hosts send unchanged values again (transport start, flat automation lanes);
+// the Stereo switch must not cut the tail for them.
+TEST_P (HostedPlugin, ResendingStereoUnchangedKeepsTheTail)
+{
+    juce::String error;
+    auto other = format->createInstanceFromDescription (description, 48000.0, 512, error);
+    ASSERT_NE (other, nullptr) << error;
+
+    for (auto* plugin : { instance.get(), other.get() })
+    {
+        plugin->prepareToPlay (48000.0, 512);
+        for (const auto* name : { "Wet", "Stereo" })
+            for (auto* parameter : plugin->getParameters())
+                if (parameter->getName (64) == name)
+                    parameter->setValueNotifyingHost (1.0f);
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    renderBlocks (*instance, 10, 3);
+    renderBlocks (*other, 10, 3);
+
+    setParameter ("Stereo", 1.0f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 4; ++block)
+    {
+        juce::AudioBuffer<float> resent (2, 512), untouched (2, 512);
+        resent.clear();
+        untouched.clear();
+        instance->processBlock (resent, midi);
+        other->processBlock (untouched, midi);
+        EXPECT_GT (resent.getMagnitude (0, 512), 0.001f) << "the tail goes on";
+        ASSERT_TRUE (sameAudio (resent, untouched)) << "block " << block;
+    }
+}
+
 // Every rate a host or a conformance suite may use, with block sizes that
 // change from call to call, at both ends of every parameter.
 TEST_P (HostedPlugin, AnyRateAndBlockSizeGivesFiniteAudio)
@@ -545,16 +668,8 @@ TEST (HostedLv2, OutputEqualsTheRenderTool)
     juce::AudioBuffer<float> expected (2, length);
     reader->read (&expected, 0, length, 0, true, true);
 
-    juce::LV2PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    for (const auto& identifier : identifiersIn (format, CORVALUNE_LV2_BUNDLE))
-        format.findAllTypesForFile (found, identifier);
-    ASSERT_EQ (found.size(), 1);
-
-    juce::String error;
-    auto plugin = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
-    ASSERT_NE (plugin, nullptr) << error;
-    plugin->prepareToPlay (48000.0, 512);
+    auto plugin = preparedLv2Instance();
+    ASSERT_NE (plugin, nullptr);
 
     const char* const names[] = { "Dry", "Wet", "Decay", "Diffuse", "Early Size", "Late Size", "High Cut", "Modulate",
                                   "Mod Rate", "Lows", "Highs", "Stages" };
@@ -618,16 +733,8 @@ LoadedPreset loadWithThePlugIn (const juce::File& file)
 // does not set shows.
 TEST (HostedLv2, FactoryPresetsLoadAsTheFilesDo)
 {
-    juce::LV2PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    for (const auto& identifier : identifiersIn (format, CORVALUNE_LV2_BUNDLE))
-        format.findAllTypesForFile (found, identifier);
-    ASSERT_EQ (found.size(), 1);
-
-    juce::String error;
-    auto plugin = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
-    ASSERT_NE (plugin, nullptr) << error;
-    plugin->prepareToPlay (48000.0, 512);
+    auto plugin = preparedLv2Instance();
+    ASSERT_NE (plugin, nullptr);
 
     juce::MidiBuffer midi;
     const auto runOnce = [&]

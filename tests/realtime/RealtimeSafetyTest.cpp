@@ -69,8 +69,8 @@ void set (TidewellAudioProcessor& processor, int index, float value)
 } // namespace
 
 // Every mode, shimmer voice, saturation curve and freeze, reached by
-// automation from other threads and by state restores, while the audio thread
-// runs: processBlock never allocates, frees or locks.
+// automation from other threads, by state restores and host resets, while the
+// audio thread runs: processBlock never allocates, frees or locks.
 TEST (RealtimeSafety, ProcessBlockNeverAllocatesOrLocks)
 {
     juce::TemporaryFile folder;
@@ -114,6 +114,8 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesOrLocks)
 
                         if (saturate == 2)
                             processor->setStateInformation (savedState.getData(), (int) savedState.getSize());
+                        else if (shimmer == 3)
+                            processor->reset();   // as a host does when it stops or starts a bounce
                     }
 
             automating = false;
