@@ -36,6 +36,7 @@ juce::StringArray identifiersIn (juce::AudioPluginFormat& format, const juce::St
     return format.searchPathsForPlugins (folder, false, false);
 }
 
+#if JUCE_PLUGINHOST_LV2
 // The LV2 bundle's plug-in, hosted and prepared at 48 kHz for blocks of 512.
 std::unique_ptr<juce::AudioPluginInstance> preparedLv2Instance()
 {
@@ -52,6 +53,7 @@ std::unique_ptr<juce::AudioPluginInstance> preparedLv2Instance()
         plugin->prepareToPlay (48000.0, 512);
     return plugin;
 }
+#endif
 
 // The framework hosts an LV2 editor through two X11 embeddings, one of them a
 // window of its own on the desktop. An embedding answers a resize of its
