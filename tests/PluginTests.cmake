@@ -12,6 +12,25 @@ target_compile_definitions(corvalune_plugin_tests PRIVATE
 add_dependencies(corvalune_plugin_tests corvalune-render)
 corvalune_add_gtests(corvalune_plugin_tests DISCOVERY_TIMEOUT 120)
 
+# The host-side test program: the built plug-in loaded through JUCE's plug-in
+# hosting. The arguments are further compile definitions.
+function(corvalune_add_host_test_program)
+    juce_add_console_app(corvalune_host_tests PRODUCT_NAME "corvalune_host_tests")
+    target_sources(corvalune_host_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/host/HostTest.cpp)
+    target_compile_definitions(corvalune_host_tests PRIVATE
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        ${ARGN})
+    target_link_libraries(corvalune_host_tests PRIVATE
+        juce::juce_audio_processors
+        juce::juce_audio_formats
+        corvalune_codec_libraries
+        juce::juce_recommended_config_flags
+        GTest::gtest)
+endfunction()
+
 # Windows: the rest of its tests run the built plug-in and tools under Wine.
 if(WIN32)
     include(${CMAKE_CURRENT_LIST_DIR}/WindowsTests.cmake)
@@ -40,24 +59,12 @@ corvalune_add_plugin_test_program(corvalune_realtime_tests
     "${CMAKE_CURRENT_SOURCE_DIR}/realtime/AudioThreadGuard.cpp;${CMAKE_CURRENT_SOURCE_DIR}/realtime/RealtimeSafetyTest.cpp")
 
 # Host-side checks: the built bundles loaded through JUCE's plug-in hosting.
-juce_add_console_app(corvalune_host_tests PRODUCT_NAME "corvalune_host_tests")
-target_sources(corvalune_host_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/host/HostTest.cpp)
-target_compile_definitions(corvalune_host_tests PRIVATE
-    JUCE_PLUGINHOST_VST3=1
+corvalune_add_host_test_program(
     JUCE_PLUGINHOST_LV2=1
-    JUCE_MODAL_LOOPS_PERMITTED=1
-    JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
     CORVALUNE_VST3_BUNDLE="${CMAKE_BINARY_DIR}/Corvalune_artefacts/$<CONFIG>/VST3/Corvalune.vst3"
     CORVALUNE_LV2_BUNDLE="${CMAKE_BINARY_DIR}/Corvalune_artefacts/$<CONFIG>/LV2/Corvalune.lv2"
     CORVALUNE_PRESET_FOLDER="${CMAKE_SOURCE_DIR}/presets"
     CORVALUNE_RENDER_TOOL="$<TARGET_FILE:corvalune-render>")
-target_link_libraries(corvalune_host_tests PRIVATE
-    juce::juce_audio_processors
-    juce::juce_audio_formats
-    PkgConfig::AUDIO_CODECS
-    juce::juce_recommended_config_flags
-    GTest::gtest)
 add_dependencies(corvalune_host_tests Corvalune_VST3 Corvalune_LV2 corvalune-render)
 gtest_discover_tests(corvalune_host_tests DISCOVERY_TIMEOUT 120)
 

@@ -15,21 +15,9 @@ set_tests_properties(Windows.LinuxReference PROPERTIES FIXTURES_SETUP linux_refe
 # The VST3 loaded through JUCE's plug-in hosting, as a Windows host loads it:
 # JUCE hosts the binary inside the bundle there. The editor needs a display,
 # for Wine as for Linux.
-juce_add_console_app(corvalune_host_tests PRODUCT_NAME "corvalune_host_tests")
-target_sources(corvalune_host_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/host/HostTest.cpp)
-target_compile_definitions(corvalune_host_tests PRIVATE
-    JUCE_PLUGINHOST_VST3=1
-    JUCE_MODAL_LOOPS_PERMITTED=1
-    JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
+corvalune_add_host_test_program(
     CORVALUNE_VST3_BUNDLE="$<TARGET_FILE:Corvalune_VST3>"
     CORVALUNE_REFERENCE_FOLDER="${linux_reference}")
-target_link_libraries(corvalune_host_tests PRIVATE
-    juce::juce_audio_processors
-    juce::juce_audio_formats
-    corvalune_codec_libraries
-    juce::juce_recommended_config_flags
-    GTest::gtest)
 add_dependencies(corvalune_host_tests Corvalune_VST3)
 set_source_files_properties(${corvalune_juce_graphics_source} PROPERTIES COMPILE_OPTIONS -Wno-cpp)
 add_test(NAME corvalune_host_tests
