@@ -8,7 +8,8 @@ corvalune_use_shared_code(corvalune_plugin_tests)
 # The factory bank is held to the analysis tool's measures.
 target_link_libraries(corvalune_plugin_tests PRIVATE GTest::gtest corvalune_analysis)
 target_compile_definitions(corvalune_plugin_tests PRIVATE
-    CORVALUNE_RENDER_TOOL="$<TARGET_FILE:corvalune-render>")
+    CORVALUNE_RENDER_TOOL="$<TARGET_FILE:corvalune-render>"
+    CORVALUNE_PRESET_FOLDER="${CMAKE_SOURCE_DIR}/presets")
 add_dependencies(corvalune_plugin_tests corvalune-render)
 gtest_discover_tests(corvalune_plugin_tests DISCOVERY_TIMEOUT 120)
 
