@@ -120,8 +120,8 @@ private:
         bool writeRight;
     };
 
-    // A linear gain move across one chunk, ending on `to` at its last sample;
-    // a chunk whose gain did not change holds it.
+    // A gain's move across one chunk (an S-curve, rampBlock), ending on `to`
+    // at its last sample; a chunk whose gain did not change holds it.
     struct GainRamp
     {
         float from = 0.0f;

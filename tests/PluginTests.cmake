@@ -7,8 +7,15 @@ add_executable(corvalune_plugin_tests ${plugin_test_sources}
 corvalune_use_shared_code(corvalune_plugin_tests)
 # The factory bank is held to the analysis tool's measures.
 target_link_libraries(corvalune_plugin_tests PRIVATE GTest::gtest corvalune_analysis)
+# The factory bank's folder as the test program sees it: under Wine the
+# build machine's root is drive Z:.
+set(corvalune_test_preset_folder "${CMAKE_SOURCE_DIR}/presets")
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+    set(corvalune_test_preset_folder "Z:${corvalune_test_preset_folder}")
+endif()
 target_compile_definitions(corvalune_plugin_tests PRIVATE
-    CORVALUNE_RENDER_TOOL="$<TARGET_FILE:corvalune-render>")
+    CORVALUNE_RENDER_TOOL="$<TARGET_FILE:corvalune-render>"
+    CORVALUNE_PRESET_FOLDER="${corvalune_test_preset_folder}")
 add_dependencies(corvalune_plugin_tests corvalune-render)
 corvalune_add_gtests(corvalune_plugin_tests DISCOVERY_TIMEOUT 120)
 

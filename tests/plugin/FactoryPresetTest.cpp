@@ -19,7 +19,7 @@ constexpr double rate = 48000.0;
 
 juce::File factoryFolder()
 {
-    return juce::File (__FILE__).getParentDirectory().getParentDirectory().getParentDirectory().getChildFile ("presets");
+    return juce::File (CORVALUNE_PRESET_FOLDER);
 }
 
 juce::Array<juce::File> factoryFiles()
