@@ -443,11 +443,13 @@ GrainPitchShifter::Run GrainPitchShifter::nextRun (const Grain& grain, int32_t f
 
     const auto halves = (int32_t) twice;
     const int32_t w = slotOf ((halves >> 1) - part.firstIndex);
+    const bool odd = (halves & 1) != 0;
 
-    if (grain.step == 2.0f)
-        return nextRunAtDoubleSpeed (w, from, to, part.count);
+    if (grain.step == 0.5f)
+        return nextRunAtHalfSpeed (w, odd, from, to, part.count);
 
-    return nextRunAtHalfSpeed (w, (halves & 1) != 0, from, to, part.count);
+    // Grains at step 2 start on a whole position and stay there.
+    return odd ? Run { Reading::mixed, from + 1 } : nextRunAtDoubleSpeed (w, from, to, part.count);
 }
 
 // A grain at step 2 sits on whole positions, so only its lower tap counts,
