@@ -163,7 +163,7 @@ void TidewellAudioProcessor::releaseResources()
 
 // Hosts ask for this when they stop processing and before an offline render:
 // a bounce must hold only what was bounced. The reverb memory is cleared as a
-// state restore clears it, on the audio thread at its next grid point.
+// state restore clears it, on the audio thread at the start of its next block.
 void TidewellAudioProcessor::reset()
 {
     handOver.requestReset();
