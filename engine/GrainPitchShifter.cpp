@@ -88,6 +88,15 @@ namespace
     // position + k * step, and four samples' positions can be made at once.
     constexpr int32_t exactPositionLimit = 1 << 22;
 
+    // A grain at step 2 or 0.5 on a whole number of half samples, from 0 up
+    // to the limit: it stays on them exactly.
+    bool movesOnHalfSamples (const GrainPitchShifter::Grain& grain) noexcept
+    {
+        const float twice = grain.position * 2.0f;
+        return (grain.step == 2.0f || grain.step == 0.5f) && grain.position >= 0.0f
+               && grain.position < (float) exactPositionLimit && (float) (int32_t) twice == twice;
+    }
+
 #if defined(__SSE2__)
     // Samples of one grain rendered together, one per lane; each lane does
     // the scalar arithmetic, so the result is the same to the bit.
@@ -280,10 +289,7 @@ int32_t GrainPitchShifter::samplesUntilEnd (const Grain& grain) const noexcept
         return 0;
 
     const int32_t end = grain.start + grain.length;
-    const bool exact = (grain.step == 2.0f || grain.step == 0.5f) && end <= exactPositionLimit
-                       && grain.position >= 0.0f && (float) (int32_t) (grain.position * 2.0f) == grain.position * 2.0f;
-
-    if (exact)
+    if (movesOnHalfSamples (grain) && end <= exactPositionLimit)
         return std::max ((int32_t) std::ceil (((double) end - (double) grain.position) / (double) grain.step), 1);
 
     // Anything else steps as rendering does.
@@ -437,11 +443,10 @@ GrainPitchShifter::Run GrainPitchShifter::nextRun (const Grain& grain, int32_t f
     if (! mayReadAhead (grain, from, to, part))
         return { Reading::buffer, to };
 
-    const float twice = grain.position * 2.0f;
-    if ((grain.step != 2.0f && grain.step != 0.5f) || ! (grain.position >= 0.0f) || (float) (int32_t) twice != twice)
+    if (! movesOnHalfSamples (grain))
         return { Reading::mixed, from + 1 };
 
-    const auto halves = (int32_t) twice;
+    const auto halves = (int32_t) (grain.position * 2.0f);
     const int32_t w = slotOf ((halves >> 1) - part.firstIndex);
     const bool odd = (halves & 1) != 0;
 
@@ -538,15 +543,10 @@ int32_t GrainPitchShifter::renderGroups (Grain& grain, float* output, int32_t fr
     const bool up = grain.step == 2.0f;
     const int32_t end = grain.start + grain.length;
 
-    // Only a position from 0 to an end within exactPositionLimit is exact.
-    if ((! up && grain.step != 0.5f) || end > exactPositionLimit
-        || ! (grain.position >= 0.0f && grain.position < (float) end))
+    if (! movesOnHalfSamples (grain) || end > exactPositionLimit || ! (grain.position < (float) end))
         return 0;
 
-    const float twice = grain.position * 2.0f;
-    const auto halves = (int32_t) twice;   // the position in half samples
-    if ((float) halves != twice)
-        return 0;
+    const auto halves = (int32_t) (grain.position * 2.0f);   // the position in half samples
 
     // Groups stop before the one in which the grain ends.
     const int32_t groupHalves = up ? 16 : 4;

@@ -1,6 +1,5 @@
 #include "ParameterHandOver.h"
 
-
 namespace corvalune
 {
 ParameterHandOver::ParameterHandOver() noexcept

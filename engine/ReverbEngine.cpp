@@ -160,19 +160,12 @@ void ReverbEngine::reset() noexcept
     for (int32_t i = 0; i < 12; ++i)
         diffusers[i].clearRecent (diffuserReach[i]);
 
-    downShifter.clearBuffer();
-    upShifter.clearBuffer();
-
-    for (auto* filter : { &highCutFilter, &lowCutFilter, &highShelf, &lowShelf })
-        filter->clear();
-
+    clearShortMemories();
     zeroBlock (lineThreeRing, chunkLength);   // the rest is zeroed when a longer chunk needs it
-    isSilent = true;
 }
 
 void ReverbEngine::clearAllMemory() noexcept
 {
-    isSilent = false;
     for (auto& line : lines)
         line.clear();
     for (auto& allpass : tankAllpasses)
@@ -180,7 +173,21 @@ void ReverbEngine::clearAllMemory() noexcept
     for (auto& diffuser : diffusers)
         diffuser.clear();
 
-    reset();
+    clearShortMemories();
+    zeroBlock (lineThreeRing, maxChunkSize);
+}
+
+// What a clear zeroes whole either way: the shifters' buffers and the filters'
+// histories.
+void ReverbEngine::clearShortMemories() noexcept
+{
+    downShifter.clearBuffer();
+    upShifter.clearBuffer();
+
+    for (auto* filter : { &highCutFilter, &lowCutFilter, &highShelf, &lowShelf })
+        filter->clear();
+
+    isSilent = true;
 }
 
 // The longest delay any setting gives at this rate, the deepest modulation
@@ -345,7 +352,7 @@ void ReverbEngine::processStereo (ReverbEngine& first, ReverbEngine& second, con
             second.beginChunk();
         }
 
-        const int32_t n = std::min (numSamples - start, std::min (first.samplesToGridPoint(), maxChunkSize));
+        const int32_t n = std::min (numSamples - start, first.samplesToGridPoint());
 
         if (pair)
         {
@@ -404,7 +411,6 @@ void ReverbEngine::processPart (const float* inL, const float* inR, float* left,
     float diffused[maxChunkSize];
     isSilent = false;
 
-    zeroBlock (work, n);
     renderInput (inL, inR, work, n);
     BiquadFilter::processInSeries (highCutFilter, lowCutFilter, work, n);
     diffuse (work, diffused, n);
@@ -425,8 +431,6 @@ void ReverbEngine::processStereoPart (ReverbEngine& first, ReverbEngine& second,
     first.isSilent = false;
     second.isSilent = false;
 
-    zeroBlock (workL, n);
-    zeroBlock (workR, n);
     first.renderInput (inL, inR, workL, n);
     second.renderInput (inL, inR, workR, n);
     BiquadFilter::processInSeries (first.highCutFilter, first.lowCutFilter, workL,
@@ -463,35 +467,37 @@ void ReverbEngine::prepareTankInput (const float* diffused, float* work, int32_t
     saturateBlock (saturationMode, work, n);
 }
 
+// Lines 0 and 2 make the left side, lines 1 and 3 the right. While Dry or
+// Wet moves, both sides take the same gains sample by sample.
 void ReverbEngine::mixOutput (const float* inL, const float* inR, float* left, float* right, int32_t n) const noexcept
-{
-    if (route.writeLeft)
-        mixSide (left, lines[0].getOutput(), lines[2].getOutput(), inL, n);
-
-    if (route.writeRight)
-        mixSide (right, lines[1].getOutput(), lines[3].getOutput(), inR, n);
-}
-
-void ReverbEngine::mixSide (float* out, const float* wetA, const float* wetB, const float* in, int32_t n) const noexcept
 {
     if (wetRamp.isSteady() && dryRamp.isSteady())
     {
-        mixWetAndDryBlock (out, wetA, wetB, wetRamp.to, in, dryRamp.to, n);
+        if (route.writeLeft)
+            mixWetAndDryBlock (left, lines[0].getOutput(), lines[2].getOutput(), wetRamp.to, inL, dryRamp.to, n);
+        if (route.writeRight)
+            mixWetAndDryBlock (right, lines[1].getOutput(), lines[3].getOutput(), wetRamp.to, inR, dryRamp.to, n);
         return;
     }
 
     float wetGains[maxChunkSize], dryGains[maxChunkSize];
     rampBlock (wetGains, wetRamp.from, wetRamp.to, chunkOffset, chunkLength, n);
     rampBlock (dryGains, dryRamp.from, dryRamp.to, chunkOffset, chunkLength, n);
-    mixWetAndDryRampBlock (out, wetA, wetB, wetGains, in, dryGains, n);
+
+    if (route.writeLeft)
+        mixWetAndDryRampBlock (left, lines[0].getOutput(), lines[2].getOutput(), wetGains, inL, dryGains, n);
+    if (route.writeRight)
+        mixWetAndDryRampBlock (right, lines[1].getOutput(), lines[3].getOutput(), wetGains, inR, dryGains, n);
 }
 
-// Non-finite samples enter the wet path as silence: one NaN would otherwise
-// circulate in the tank for ever. The dry path keeps the input as it is.
+// The input mix, into a fresh block. Non-finite samples enter the wet path
+// as silence: one NaN would otherwise circulate in the tank for ever. The dry
+// path keeps the input as it is.
 void ReverbEngine::renderInput (const float* inL, const float* inR, float* input, int32_t n) const noexcept
 {
     const float inputGain = stereoMode ? 1.0f : 0.5f;
 
+    zeroBlock (input, n);
     if (route.writeLeft)
         addScaledFiniteBlock (input, inL, inputGain, n);
     if (route.writeRight)

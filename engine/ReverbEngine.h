@@ -68,6 +68,13 @@ public:
     // The grid's chunk length, clamped to 1..maxChunkSize; it takes effect at
     // the next grid point (at once on an engine that is at one).
     void setChunkLength (int32_t length) noexcept;
+
+    // The grid for a host's largest block: one chunk per full block, at most
+    // maxChunkSize; a host that promises nothing usable gets the longest.
+    [[nodiscard]] static int32_t gridLengthFor (int32_t largestHostBlock) noexcept
+    {
+        return largestHostBlock >= 1 && largestHostBlock < maxChunkSize ? largestHostBlock : maxChunkSize;
+    }
     [[nodiscard]] int32_t getChunkLength() const noexcept { return nextChunkLength; }
 
     [[nodiscard]] bool isAtGridPoint() const noexcept { return chunkOffset == 0; }
@@ -133,6 +140,7 @@ private:
     [[nodiscard]] Routing routing() const noexcept;
     void storeParameter (int32_t index, double normalisedValue) noexcept;
     void updateReach() noexcept;
+    void clearShortMemories() noexcept;
     void updateSettings() noexcept;
     void updateLoopGain() noexcept;
     void updateDiffusers() noexcept;
@@ -150,7 +158,6 @@ private:
     void prepareTankInput (const float* diffused, float* work, int32_t n) const noexcept;
     void renderTank (const float* lineInput, const float* diffused, int32_t n) noexcept;
     void mixOutput (const float* inL, const float* inR, float* left, float* right, int32_t n) const noexcept;
-    void mixSide (float* out, const float* wetA, const float* wetB, const float* in, int32_t n) const noexcept;
 
     GrainPitchShifter downShifter;
     GrainPitchShifter upShifter;

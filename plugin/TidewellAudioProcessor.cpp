@@ -147,10 +147,7 @@ void TidewellAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
         secondEngine.setSampleRate ((int32_t) sampleRate);
     }
 
-    // The engines' grid: the block size the host promises, so that a host
-    // sending full blocks gets one chunk per block. A host that promises
-    // nothing usable gets the longest chunk.
-    const int chunkLength = maximumExpectedSamplesPerBlock >= 1 ? maximumExpectedSamplesPerBlock : corvalune::maxChunkSize;
+    const auto chunkLength = corvalune::ReverbEngine::gridLengthFor (maximumExpectedSamplesPerBlock);
     firstEngine.setChunkLength (chunkLength);
     secondEngine.setChunkLength (chunkLength);
 

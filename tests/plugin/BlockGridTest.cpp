@@ -44,14 +44,6 @@ juce::AudioBuffer<float> renderCase (const GridCase& c, BlockPattern blocks, con
     return renderer.render (*processor, input, (int) rate);
 }
 
-bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    for (int channel = 0; channel < 2; ++channel)
-        if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
-}
-
 class BlockGridTest : public ::testing::TestWithParam<GridCase>
 {
 };

@@ -10,15 +10,6 @@ namespace
 {
 constexpr int length = 48000;
 
-bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from = 0)
-{
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = from; i < a.getNumSamples(); ++i)
-            if (a.getSample (channel, i) != b.getSample (channel, i))
-                return false;
-    return true;
-}
-
 juce::AudioBuffer<float> renderNoise (TidewellAudioProcessor& processor, int seed)
 {
     auto buffer = noise (2, length, seed);

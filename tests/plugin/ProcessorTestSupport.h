@@ -2,6 +2,7 @@
 
 #include "plugin/TidewellAudioProcessor.h"
 
+#include <cstring>
 #include <memory>
 
 // Helpers shared by the processor tests.
@@ -40,6 +41,15 @@ inline juce::AudioBuffer<float> noise (int channels, int samples, int seed)
         for (int i = 0; i < samples; ++i)
             buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
     return buffer;
+}
+
+// Whether two stereo buffers of one length hold the same samples, to the bit.
+inline bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int channel = 0; channel < 2; ++channel)
+        if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
 }
 
 // Processes the buffer in place, in host blocks of blockSize samples.

@@ -37,7 +37,7 @@ void listParameters (TidewellAudioProcessor& processor, const RenderOptions& opt
     }
 
     std::printf ("grid: %d samples (host blocks of at most %d)\n",
-                 std::clamp (options.largestBlock(), 1, corvalune::maxChunkSize), options.largestBlock());
+                 corvalune::ReverbEngine::gridLengthFor (options.largestBlock()), options.largestBlock());
 }
 
 // Shows a bar on stderr once a render has taken a second, and only on a terminal.
