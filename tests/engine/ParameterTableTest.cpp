@@ -81,3 +81,53 @@ TEST (ParameterTable, IdsAndNamesLookUp)
     EXPECT_STREQ (parameterNames[4], "Early Size");
     EXPECT_STREQ (parameterNames[9], "Mod Rate");
 }
+
+namespace
+{
+// FNV-1a over every text of one parameter, each followed by a newline.
+uint64_t textDigest (uint32_t index)
+{
+    uint64_t hash = 0xcbf29ce484222325ull;
+    const auto add = [&hash] (const std::string& text)
+    {
+        for (const char c : text + "\n")
+            hash = (hash ^ (uint8_t) c) * 0x100000001b3ull;
+    };
+
+    // Every half step of the host's 0.0001 grid, and the grid as the host's
+    // single-precision parameters snap it.
+    for (int32_t k = 0; k <= 20000; ++k)
+        add (parameterText ((float) ((double) k / 20000.0), index));
+    for (int32_t k = 0; k <= 10000; ++k)
+        add (parameterText (0.0001f * (float) k, index));
+    return hash;
+}
+} // namespace
+
+// The texts users and stored automation know. Any change to the value curves'
+// arithmetic must leave every one of them as it is.
+TEST (ParameterTable, EveryStepsTextStaysTheSame)
+{
+    const uint64_t digests[numParameters] = {
+        0x0f2c5f2dd5068e45ull,   // Dry
+        0x0f2c5f2dd5068e45ull,   // Wet
+        0x98f25e8996d25e4cull,   // Decay
+        0xf3a06e5a19477254ull,   // Diffuse
+        0xf3a06e5a19477254ull,   // EarlySize
+        0xf3a06e5a19477254ull,   // LateSize
+        0x87e5f0cf5c2c12e9ull,   // LowCut
+        0x295c01ec44008e80ull,   // HighCut
+        0x6c630fe3b97f60b4ull,   // Modulate
+        0x9422d136ff65d436ull,   // ModRate
+        0x5dcbfd44244072efull,   // Lows
+        0x5dcbfd44244072efull,   // Highs
+        0x9e610a3cda738b72ull,   // Stages
+        0xec0d004ddc134507ull,   // Shimmer
+        0x38cef897f3dff155ull,   // Stereo
+        0xfc8bff45ecc7e308ull,   // Saturate
+        0x38cef897f3dff155ull,   // Freeze
+    };
+
+    for (uint32_t index = 0; index < (uint32_t) numParameters; ++index)
+        EXPECT_EQ (textDigest (index), digests[index]) << std::hex << "0x" << textDigest (index) << " for " << parameterIds[index];
+}
