@@ -3,7 +3,7 @@
 
 #include "engine/ParameterHandOver.h"
 #include "engine/ReverbEngine.h"
-#include "engine/SineBatch.h"
+#include "engine/Sine.h"
 #include "plugin/ParameterTable.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -88,28 +88,10 @@ void engineBenchmark (benchmark::State& state, bool stereo, float shimmer)
     reportRealTime (state);
 }
 
-// The same with the engine's sine forced onto its portable path, the one
-// processors without FMA take.
-void withPortableSine (benchmark::State& state, bool stereo, float shimmer)
-{
-    const auto fastest = corvalune::sinePath();
-    corvalune::useSinePath (corvalune::SinePath::portable);
-    engineBenchmark (state, stereo, shimmer);
-    corvalune::useSinePath (fastest);
-}
-
-// Time per sine on one path, for engine-like arguments (2 pi times a
-// phase in 0..1), in batches of the engine's size.
+// Time per sine for engine-like arguments (2 pi times a phase in 0..1), in
+// batches of the engine's size.
 void sineCost (benchmark::State& state)
 {
-    const auto path = (corvalune::SinePath) state.range (0);
-    if (! corvalune::isAvailable (path))
-    {
-        state.SkipWithError ("not available on this processor");
-        return;
-    }
-    state.SetLabel (corvalune::nameOf (path));
-
     constexpr int batch = 64;   // a 512-sample block's updates
     std::vector<float> arguments (4096), sines (arguments.size());
     for (size_t i = 0; i < arguments.size(); ++i)
@@ -118,7 +100,7 @@ void sineCost (benchmark::State& state)
     for (auto _ : state)
     {
         for (size_t first = 0; first < arguments.size(); first += batch)
-            corvalune::sinesOf (path, arguments.data() + first, sines.data() + first, batch);
+            corvalune::sinesOf (arguments.data() + first, sines.data() + first, batch);
         benchmark::DoNotOptimize (sines.data());
     }
     state.SetItemsProcessed ((int64_t) state.iterations() * (int64_t) arguments.size());
@@ -130,7 +112,6 @@ void monoSumShimmerOff (benchmark::State& state) { engineBenchmark (state, false
 void monoSumShimmerUpDown (benchmark::State& state) { engineBenchmark (state, false, 1.0f); }
 void stereoShimmerOff (benchmark::State& state) { engineBenchmark (state, true, 0.0f); }
 void stereoShimmerUpDown (benchmark::State& state) { engineBenchmark (state, true, 1.0f); }
-void stereoShimmerUpDownPortableSine (benchmark::State& state) { withPortableSine (state, true, 1.0f); }
 
 //==============================================================================
 // The audio thread's cost of one small host block (64 samples at 48 kHz, 1.33
@@ -260,15 +241,13 @@ BENCHMARK (monoSumShimmerOff)->Unit (benchmark::kMillisecond);
 BENCHMARK (monoSumShimmerUpDown)->Unit (benchmark::kMillisecond);
 BENCHMARK (stereoShimmerOff)->Unit (benchmark::kMillisecond);
 BENCHMARK (stereoShimmerUpDown)->Unit (benchmark::kMillisecond);
-BENCHMARK (stereoShimmerUpDownPortableSine)->Unit (benchmark::kMillisecond);
-BENCHMARK (sineCost)->Arg ((int) corvalune::SinePath::batchAvx2Fma)->Arg ((int) corvalune::SinePath::scalarFma)->Arg ((int) corvalune::SinePath::portable);
+BENCHMARK (sineCost);
 BENCHMARK (juceReverb)->Unit (benchmark::kMillisecond);
 BENCHMARK (eventBlockCost)->DenseRange (0, 4)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {
     benchmark::Initialize (&argc, argv);
-    benchmark::AddCustomContext ("engine sine", corvalune::nameOf (corvalune::sinePath()));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -2,7 +2,7 @@
 
 #include "BlockOperations.h"
 
-#include "SineBatch.h"
+#include "Sine.h"
 
 #include <algorithm>
 #include <cmath>

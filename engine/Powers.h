@@ -2,19 +2,19 @@
 
 namespace corvalune
 {
-// Powers of ten and two for the parameter curves and gains, computed the same
-// on every system (the C libraries' pow functions differ in the last bit for
-// a few arguments in a thousand, which would change renders).
+// Powers of two and ten for the parameter curves and gains, designed here
+// (scripts/fit-numerics) so that every system computes the same bits: the
+// maths libraries' pow functions differ in the last place between systems.
 //
-// The single-precision ones repeat glibc's powf arithmetic, which the
-// presets were voiced with: 2^x from a table of 2^(i/32) and a cubic, and for
-// base ten x times glibc's own approximation of log2 (10). They give glibc's
-// values for every argument from -1.6 to 4.1 (the curves' and gains' range).
-float tenToTheFloat (float y) noexcept;
-float twoToTheFloat (float y) noexcept;
-
-// 10^y in double precision with an error far below half a unit in the last
-// place (so rounded as a correctly rounded pow would round it), for |y| up to
-// about 300.
+// 2^x = 2^n (1 + f E (f)) with n the whole number nearest x and |f| <= 1/2,
+// in double with plain multiplies and adds; the polynomial's relative error
+// is below 2^-55, the result's a few units in the last place of a double.
+// 10^y is 2^(y log2 10). The single-precision forms round that double once.
+//
+// Range: below 2^-1022 the result is 0, above 2^1023 infinity; NaN stays NaN.
+double twoToThe (double x) noexcept;
 double tenToThe (double y) noexcept;
+
+float twoToTheFloat (float y) noexcept;
+float tenToTheFloat (float y) noexcept;
 } // namespace corvalune

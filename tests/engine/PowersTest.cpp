@@ -7,8 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <vector>
+#include <limits>
 
 namespace corvalune
 {
@@ -31,98 +30,77 @@ namespace
                 return;
     }
 
-    // The normalised values a parameter can take: multiples of 0.0001 as the
-    // host's single-precision parameters snap them, and as exact decimals.
-    [[maybe_unused]] std::vector<double> snappedValues()   // used only where glibc is
+    double relativeError (double got, double exact)
     {
-        std::vector<double> values;
-        for (int32_t k = 0; k <= 10000; ++k)
-        {
-            values.push_back ((double) (0.0001f * (float) k));
-            values.push_back ((double) k / 10000.0);
-        }
-        return values;
+        return std::abs (got - exact) / exact;
+    }
+
+    // Distance of a float from the exact value in units of the float spacing
+    // at the exact value.
+    double ulpsFrom (float got, double exact)
+    {
+        const double ulp = std::ldexp (1.0, std::ilogb (exact) - 23);
+        return std::abs ((double) got - exact) / ulp;
     }
 } // namespace
 
-// Values glibc's powf gives (some not the nearest float to the true power,
-// which is what the presets were voiced with); the same on every system.
-TEST (Powers, SingleAsGlibcsPowf)
+// Against the C library's double-precision powers, far more accurate than a
+// float needs; the error of 10^y grows with |y| through the rounding of
+// y log2 (10).
+TEST (Powers, DoubleFollowsTheLibrary)
 {
-    struct Case
-    {
-        float y, tenToThe, twoToThe;
-    };
-    const Case cases[] = {
-        { 0.0f, 1.0f, 1.0f },
-        { -0.0f, 1.0f, 1.0f },
-        { 1.0f, 10.0f, 2.0f },
-        { 3.0f, 1000.0f, 8.0f },
-        { -1.5f, 0x1.030dc4p-5f, 0x1.6a09e6p-2f },
-        { 0x1.c432ccp-4f, 0x1.4a1886p+0f, 0x1.145beap+0f },   // the nearest float to 10^y is 0x1.4a1884p+0
-        { 0x1.c3127p-2f, 0x1.60f28ap+1f, 0x1.5b693ep+0f },
-        { -0x1.265fd8p+0f, 0x1.220a9ap-4f, 0x1.cd78e4p-2f },
-        { 0x1.52a304p+0f, 0x1.507314p+4f, 0x1.403186p+1f },   // the nearest float to 2^y is 0x1.403184p+1
-    };
-
-    for (const auto& k : cases)
-    {
-        EXPECT_EQ (bitsOf (tenToTheFloat (k.y)), bitsOf (k.tenToThe)) << std::hexfloat << "10^" << k.y << " = " << tenToTheFloat (k.y);
-        EXPECT_EQ (bitsOf (twoToTheFloat (k.y)), bitsOf (k.twoToThe)) << std::hexfloat << "2^" << k.y << " = " << twoToTheFloat (k.y);
-    }
-}
-
-TEST (Powers, DoubleRoundsCorrectly)
-{
-    // The nearest doubles to 10^n, as the compiler reads them.
-    const double powers[] = { 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10,
-                              1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3,
-                              1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16,
-                              1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
-    for (int32_t n = -20; n <= 22; ++n)
-        EXPECT_EQ (tenToThe ((double) n), powers[n + 20]) << n;
-
-    EXPECT_EQ (tenToThe (0.5), 0x1.94c583ada5b53p+1);    // sqrt (10)
-    EXPECT_EQ (tenToThe (-0.25), 0x1.1feb33c1c381ep-1);
-}
-
-#if defined(__GLIBC__)
-// Every argument the curves and gains can give: the decay curve 10^(3a) and
-// the cut-off curve 2^(4a) of the normalised value, 10^(dB / 20) of the dry
-// and wet levels (-30..0 dB) and of the shelves (0..10 dB, either sign).
-TEST (Powers, SingleGivesGlibcsValuesForEveryParameterValue)
-{
-    for (const double x : snappedValues())
-    {
-        const auto a = (float) x;
-        const auto levelDb = (float) (30.0 * x - 30.0);
-        const auto shelfDb = std::abs ((float) (10.0 * x - 10.0));
-
-        for (const float y : { 3.0f * a, 0.05f * levelDb, shelfDb / 20.0f })
-            ASSERT_EQ (bitsOf (tenToTheFloat (y)), bitsOf (std::pow (10.0f, y))) << std::hexfloat << "10^" << y;
-        ASSERT_EQ (bitsOf (twoToTheFloat (4.0f * a)), bitsOf (std::pow (2.0f, 4.0f * a))) << std::hexfloat << "2^" << 4.0f * a;
-    }
-}
-
-TEST (Powers, SingleGivesGlibcsValuesAcrossTheRange)
-{
-    const auto sameAsGlibc = [] (float y) {
-        EXPECT_EQ (bitsOf (tenToTheFloat (y)), bitsOf (std::pow (10.0f, y))) << std::hexfloat << "10^" << y;
-        EXPECT_EQ (bitsOf (twoToTheFloat (y)), bitsOf (std::pow (2.0f, y))) << std::hexfloat << "2^" << y;
-        return ! ::testing::Test::HasFailure();
-    };
-    sweepFloats (true, 0.0f, 1.6f, 1009, sameAsGlibc);
-    sweepFloats (false, 0.0f, 4.1f, 1009, sameAsGlibc);
-}
-
-// The loop gain, 10^e rounded to single precision, for every exponent from
-// the shortest decay in the largest room (-9) to the longest in the smallest.
-TEST (Powers, DoubleGivesGlibcsSingleValuesForLoopGains)
-{
-    sweepFloats (true, 0.002f, 9.1f, 97, [] (float e) {
-        EXPECT_EQ (bitsOf ((float) tenToThe ((double) e)), bitsOf ((float) std::pow (10.0, (double) e))) << std::hexfloat << e;
+    sweepFloats (true, 0.0f, 1022.0f, 100003, [] (float x) {
+        EXPECT_LE (relativeError (twoToThe (x), std::exp2 ((double) x)), 0x1p-51) << std::hexfloat << x;
         return ! ::testing::Test::HasFailure();
     });
+    sweepFloats (false, 0.0f, 1023.0f, 100003, [] (float x) {
+        EXPECT_LE (relativeError (twoToThe (x), std::exp2 ((double) x)), 0x1p-51) << std::hexfloat << x;
+        return ! ::testing::Test::HasFailure();
+    });
+    for (const bool negative : { true, false })
+        sweepFloats (negative, 0.0f, 300.0f, 100003, [] (float y) {
+            const double bound = std::abs (y) <= 10.0f ? 0x1p-48 : 0x1p-42;
+            EXPECT_LE (relativeError (tenToThe (y), std::pow (10.0, (double) y)), bound) << std::hexfloat << y;
+            return ! ::testing::Test::HasFailure();
+        });
 }
-#endif
+
+// Every argument the curves and gains can give, rounded once to float: the
+// decay curve 10^(3a) and the cut-off curve 2^(4a) (a from 0 to 1), the
+// levels and shelves 10^(dB / 20) (-30..10 dB) and the loop gains 10^e
+// (e from -9 up).
+TEST (Powers, SingleWithinOneUlpOverTheCurvesAndGains)
+{
+    const auto tenWithinOneUlp = [] (float y) {
+        EXPECT_LE (ulpsFrom (tenToTheFloat (y), std::pow (10.0, (double) y)), 1.0) << std::hexfloat << "10^" << y;
+        EXPECT_LE (ulpsFrom ((float) tenToThe (y), std::pow (10.0, (double) y)), 1.0) << std::hexfloat << "10^" << y;
+        return ! ::testing::Test::HasFailure();
+    };
+    const auto twoWithinOneUlp = [] (float y) {
+        EXPECT_LE (ulpsFrom (twoToTheFloat (y), std::exp2 ((double) y)), 1.0) << std::hexfloat << "2^" << y;
+        return ! ::testing::Test::HasFailure();
+    };
+
+    sweepFloats (true, 0.0f, 9.1f, 1009, tenWithinOneUlp);
+    sweepFloats (false, 0.0f, 3.0f, 1009, tenWithinOneUlp);
+    sweepFloats (false, 0.0f, 4.0f, 1009, twoWithinOneUlp);
+}
+
+TEST (Powers, ExactPointsAndTheEndsOfTheRange)
+{
+    for (int32_t n = -1022; n <= 1023; ++n)
+        EXPECT_EQ (twoToThe ((double) n), std::ldexp (1.0, n)) << n;
+
+    EXPECT_EQ (tenToTheFloat (0.0f), 1.0f);
+    EXPECT_EQ (tenToTheFloat (1.0f), 10.0f);
+    EXPECT_EQ (tenToTheFloat (3.0f), 1000.0f);   // the decay curve's top, 60 s
+    EXPECT_EQ (twoToTheFloat (4.0f), 16.0f);     // the cut-off curves' top
+    EXPECT_EQ (twoToTheFloat (-0.0f), 1.0f);
+
+    EXPECT_EQ (twoToThe (-1100.0), 0.0);
+    EXPECT_EQ (twoToThe (1100.0), std::numeric_limits<double>::infinity());
+    EXPECT_TRUE (std::isnan (twoToThe (std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_EQ (tenToTheFloat (-100.0f), 0.0f);
+    EXPECT_EQ (tenToTheFloat (100.0f), std::numeric_limits<float>::infinity());
+}
 } // namespace corvalune
