@@ -15,9 +15,8 @@ namespace corvalune
 //
 // Accuracy: within 1 ulp of the true sine for |x| <= sineExactLimit (the
 // polynomial's relative error is below 2^-33; the engine's arguments lie
-// between -2 pi and 4 pi). Larger finite arguments are first taken modulo the
-// double nearest 2 pi (std::fmod, which is exact): defined and the same
-// everywhere, but no longer within 1 ulp. NaN and infinities give NaN.
+// between about -2 pi and 4 pi). Larger arguments, infinities included, are
+// taken as +-sineExactLimit: bounded and the same everywhere. NaN gives NaN.
 constexpr float sineExactLimit = 65536.0f;
 
 void sinesOf (const float* arguments, float* sines, int32_t count) noexcept;
