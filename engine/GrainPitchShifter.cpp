@@ -37,6 +37,9 @@ namespace
     // The engine's chunks, and so the parts of one, are never longer.
     constexpr int32_t maxPartLength = maxChunkSize;
 
+    // A group of four reads a few samples past its last tap.
+    constexpr int32_t previousPadding = 8;
+
     int32_t slotOf (int32_t index) noexcept
     {
         const int32_t slot = index % GrainPitchShifter::bufferLength;
@@ -306,7 +309,7 @@ void GrainPitchShifter::processPart (const float* input, float* output, int32_t 
     if (count <= 0)
         return;
 
-    float previous[maxPartLength];
+    float previous[maxPartLength + previousPadding];
     const Part part { counter + writeLead + chunkOffset, count, previous };
     bufferIsSilent = false;
     writeInput (input, previous, part.firstIndex, count);
@@ -391,54 +394,140 @@ void GrainPitchShifter::writeInput (const float* input, float* previous, int32_t
 }
 
 //==============================================================================
-// A grain whose taps may meet a slot this part writes goes sample by sample,
-// each tap as the buffer held it when its sample arrived; any other reads the
-// buffer as it stands, four samples at a time where it can.
 int32_t GrainPitchShifter::renderGrain (Grain& grain, float* output, int32_t from, int32_t to, const Part& part) const noexcept
 {
+    const TapSource current { buffer, bufferLength, 0 };
+    const TapSource previous { part.previous, maxPartLength + previousPadding, part.firstIndex };
     int32_t i = from;
-
-    if (mayMeetWrittenSlots (grain, from, to, part))
-    {
-        for (; i < to && grain.active; ++i)
-            renderSampleReadingAhead (grain, output[i], i, part);
-        return i - from;
-    }
 
     while (i < to && grain.active)
     {
-        i += renderGroups (grain, output, i, to);
+        const Run run = nextRun (grain, i, to, part);
 
-        // What groups leave: the last few samples, the grain's last ones and
-        // those whose taps wrap around the buffer.
-        if (i < to)
-            renderSample (grain, output[i++]);
+        if (run.reading == Reading::mixed)
+        {
+            renderSampleReadingAhead (grain, output[i], i, part);
+            ++i;
+        }
+        else
+            i += renderRun (grain, output, i, run.end, run.reading == Reading::buffer ? current : previous);
     }
 
     return i - from;
 }
 
-// Whether a tap of the grain for a sample j in from .. to - 1 may read a slot
-// the part writes for a later sample. With the part's slots counted from 0
-// (its first input) on round the buffer, tap r (j) does so when
-// j < r (j) < count, or, past the buffer's end, j < r (j) - bufferLength <
-// count. r (j) - j is linear in j, so its largest value is at one end of the
-// samples; a little is added for the upper tap and the positions' rounding.
-// A grain whose position is out of the exact range counts as meeting them.
-bool GrainPitchShifter::mayMeetWrittenSlots (const Grain& grain, int32_t from, int32_t to, const Part& part) noexcept
+int32_t GrainPitchShifter::renderRun (Grain& grain, float* output, int32_t from, int32_t to, const TapSource& source) const noexcept
 {
-    constexpr int32_t margin = 3;
+    int32_t i = from;
+
+    while (i < to && grain.active)
+    {
+        i += renderGroups (grain, output, i, to, source);
+
+        // What groups leave: the run's last few samples, the grain's last
+        // ones and those whose taps wrap around the buffer.
+        if (i < to)
+            renderSample (grain, output[i++], source);
+    }
+
+    return i - from;
+}
+
+// A sample's tap at index t reads ahead when t's slot is the part's slot for
+// a later sample: w (t) = slot of t - part.firstIndex lies between the
+// sample and the part's count. Grains move by whole or half samples, so
+// where the way their taps read changes can be worked out directly; any
+// other grain goes sample by sample.
+GrainPitchShifter::Run GrainPitchShifter::nextRun (const Grain& grain, int32_t from, int32_t to, const Part& part) noexcept
+{
+    if (! mayReadAhead (grain, from, to, part))
+        return { Reading::buffer, to };
+
+    if (! movesOnHalfSamples (grain))
+        return { Reading::mixed, from + 1 };
+
+    const auto halves = (int32_t) (grain.position * 2.0f);
+    const int32_t w = slotOf ((halves >> 1) - part.firstIndex);
+    const bool odd = (halves & 1) != 0;
+
+    if (grain.step == 0.5f)
+        return nextRunAtHalfSpeed (w, odd, from, to, part.count);
+
+    // Grains at step 2 start on a whole position and stay there.
+    return odd ? Run { Reading::mixed, from + 1 } : nextRunAtDoubleSpeed (w, from, to, part.count);
+}
+
+// A grain at step 2 sits on whole positions, so only its lower tap counts,
+// and w (j) = w + 2 (j - from) exactly. Before w passes the buffer's end the
+// tap reads ahead while j < w (j) < count, after it while
+// j < w (j) - bufferLength < count: one span of samples each, worked out
+// directly rather than sample by sample.
+GrainPitchShifter::Run GrainPitchShifter::nextRunAtDoubleSpeed (int32_t w, int32_t from, int32_t to, int32_t count) noexcept
+{
+    for (const int32_t wrap : { 0, bufferLength })
+    {
+        const int32_t place = w - wrap;   // w (from), counted from this side of the wrap
+        const int32_t first = std::max (from, 2 * from - place + 1);
+        const int32_t room = count - place;   // 2 (j - from) must stay below it
+        if (room <= 0)
+            continue;
+
+        const int32_t end = std::min (to, from + (room + 1) / 2);
+        if (first >= end)
+            continue;
+        if (from < first)
+            return { Reading::buffer, first };
+        return { Reading::previous, end };
+    }
+
+    return { Reading::buffer, to };
+}
+
+// A grain at step 0.5: after d samples its lower tap is at
+// w + floor ((odd + d) / 2) and it has an upper tap one further on when
+// odd + d is odd. The taps fall behind the samples, so a grain not reading
+// ahead now never will in this part; one that reads wholly ahead does so
+// until its lower tap is no longer beyond the sample (d >= 2 (w - from) - 1
+// + odd), or its lower tap reaches count (odd + d >= 2 (count - w)), or an
+// upper tap does (odd + d = 2 (count - w) - 1).
+GrainPitchShifter::Run GrainPitchShifter::nextRunAtHalfSpeed (int32_t w, bool odd, int32_t from, int32_t to, int32_t count) noexcept
+{
+    const bool lowAhead = w < count && w > from;
+    const bool highAhead = odd && w + 1 < count && w + 1 > from;
+
+    if (! lowAhead && ! highAhead)
+        return { Reading::buffer, to };
+    if (lowAhead != (highAhead || ! odd))
+        return { Reading::mixed, from + 1 };
+
+    const int32_t parity = odd ? 1 : 0;
+    const int32_t behind = 2 * (w - from) - 1 + parity;
+    const int32_t upperAtCount = 2 * (count - w) - 1 - parity;
+    return { Reading::previous, std::min (to, from + std::min (behind, upperAtCount)) };
+}
+
+// Most of the time a grain cannot read ahead in this part, which a look at
+// where its lower tap starts shows. With w its place among the part's slots
+// at `from` (counted on past the buffer's end), the tap reads ahead at sample
+// j when j < w (j) < count, or, once w has run past the buffer's end, when
+// j < w (j) - bufferLength < count. w grows by the step per sample: a grain
+// that starts at or beyond count reaches the first only by wrapping, and
+// w (j) - j, which must then pass bufferLength, grows only at steps above 1.
+// At steps of 1 or less w (j) - j only falls, so a grain whose taps are not
+// ahead at `from` (w + 1 <= from) never will be.
+bool GrainPitchShifter::mayReadAhead (const Grain& grain, int32_t from, int32_t to, const Part& part) noexcept
+{
     const float last = grain.position + grain.step * (float) (to - 1 - from);
-    if (! (grain.position >= 0.0f && last >= grain.position && last < (float) exactPositionLimit))
+    if (! (grain.position >= 0.0f && last < (float) exactPositionLimit))
         return true;
 
     const auto lowest = (int32_t) grain.position;
     const int32_t first = slotOf (lowest - part.firstIndex);
-    const int32_t aheadAtFrom = first + margin - from;
-    const int32_t aheadAtLast = first + ((int32_t) last - lowest) + margin - (to - 1);
-    const int32_t mostAhead = std::max (aheadAtFrom, aheadAtLast);
+    const int32_t mostPastTheEnd = first + ((int32_t) last + 1 - lowest) - (to - 1) - bufferLength;   // w - j - bufferLength at the end, the upper tap's 1 included
+    if (grain.step <= 1.0f)
+        return first < part.count && first >= from;
 
-    return (first < part.count && mostAhead > 0) || mostAhead > bufferLength;
+    return first < part.count || mostPastTheEnd > 0;
 }
 
 // The tap as the buffer held it when the part's sample arrived.
@@ -448,7 +537,7 @@ float GrainPitchShifter::tapAt (int32_t index, int32_t sample, const Part& part)
     return written < part.count && written > sample ? part.previous[written] : buffer[slotOf (index)];
 }
 
-int32_t GrainPitchShifter::renderGroups (Grain& grain, float* output, int32_t from, int32_t to) const noexcept
+int32_t GrainPitchShifter::renderGroups (Grain& grain, float* output, int32_t from, int32_t to, const TapSource& source) noexcept
 {
 #if defined(__SSE2__)
     const bool up = grain.step == 2.0f;
@@ -471,7 +560,7 @@ int32_t GrainPitchShifter::renderGroups (Grain& grain, float* output, int32_t fr
     if (up && halfway)
         return 0;
 
-    const GroupRun run { buffer, bufferLength, slotOf (halves >> 1), maxGroups, grain.position, grain.step,
+    const GroupRun run { source.samples, source.length, slotOf ((halves >> 1) - source.origin), maxGroups, grain.position, grain.step,
                          (float) grain.start, (float) grain.length, output + from };
 
     const int32_t groups = up ? renderGroupsOf<UpTaps> (run)
@@ -486,16 +575,17 @@ int32_t GrainPitchShifter::renderGroups (Grain& grain, float* output, int32_t fr
     (void) output;
     (void) from;
     (void) to;
+    (void) source;
     return 0;
 #endif
 }
 
-void GrainPitchShifter::renderSample (Grain& grain, float& output) const noexcept
+void GrainPitchShifter::renderSample (Grain& grain, float& output, const TapSource& source) noexcept
 {
-    renderOneSample (grain, output, [this] (int32_t lo, bool upper)
+    renderOneSample (grain, output, [&source] (int32_t lo, bool upper)
     {
-        const int32_t slot = slotOf (lo);
-        return buffer[upper ? (slot + 1 == bufferLength ? 0 : slot + 1) : slot];
+        const int32_t slot = slotOf (lo - source.origin);
+        return source.samples[upper ? (slot + 1 == bufferLength ? 0 : slot + 1) : slot];
     });
 }
 

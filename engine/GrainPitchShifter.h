@@ -73,17 +73,48 @@ private:
     [[nodiscard]] int32_t samplesUntilEnd (const Grain& grain) const noexcept;
     void writeInput (const float* input, float* previous, int32_t firstIndex, int32_t numSamples) noexcept;
 
+    // Where a run of samples reads its taps: tap index i (counted like
+    // counter) is samples[slot of i - origin]. The buffer, or the old content
+    // of the slots the part writes.
+    struct TapSource
+    {
+        const float* samples;
+        int32_t length;           // readable samples (groups may read a few past their last tap)
+        int32_t origin;
+    };
+
+    // Samples of a grain in a part read their taps all from the buffer as it
+    // stands, all from what the part's slots held before, or some of each.
+    enum class Reading
+    {
+        buffer,
+        previous,
+        mixed
+    };
+
+    struct Run
+    {
+        Reading reading;
+        int32_t end;
+    };
+
     // Renders output samples from .. to - 1 while the grain is active; returns
     // how many it rendered, the one at which it ended included.
     int32_t renderGrain (Grain& grain, float* output, int32_t from, int32_t to, const Part& part) const noexcept;
-    [[nodiscard]] static bool mayMeetWrittenSlots (const Grain& grain, int32_t from, int32_t to, const Part& part) noexcept;
+    int32_t renderRun (Grain& grain, float* output, int32_t from, int32_t to, const TapSource& source) const noexcept;
+
+    // How the grain reads from `from` on, and up to where that holds.
+    [[nodiscard]] static Run nextRun (const Grain& grain, int32_t from, int32_t to, const Part& part) noexcept;
+    [[nodiscard]] static Run nextRunAtDoubleSpeed (int32_t w, int32_t from, int32_t to, int32_t count) noexcept;
+    [[nodiscard]] static Run nextRunAtHalfSpeed (int32_t w, bool odd, int32_t from, int32_t to, int32_t count) noexcept;
+    [[nodiscard]] static bool mayReadAhead (const Grain& grain, int32_t from, int32_t to, const Part& part) noexcept;
     [[nodiscard]] float tapAt (int32_t index, int32_t sample, const Part& part) const noexcept;
 
     // Renders whole groups of four samples from `from` on, as many as can be
     // done at once (none if the grain's position does not allow it); the
     // grain stays active. Returns how many samples it rendered.
-    int32_t renderGroups (Grain& grain, float* output, int32_t from, int32_t to) const noexcept;
-    void renderSample (Grain& grain, float& output) const noexcept;
+    static int32_t renderGroups (Grain& grain, float* output, int32_t from, int32_t to, const TapSource& source) noexcept;
+    static void renderSample (Grain& grain, float& output, const TapSource& source) noexcept;
     void renderSampleReadingAhead (Grain& grain, float& output, int32_t sample, const Part& part) const noexcept;
     void finishChunk() noexcept;
     void reduceCounter() noexcept;
