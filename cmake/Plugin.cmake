@@ -74,8 +74,9 @@ target_link_libraries(Corvalune
 
 target_include_directories(Corvalune PUBLIC ${CMAKE_SOURCE_DIR})
 
-# Our own sources get the strict warning set; JUCE's module sources keep theirs.
-set_source_files_properties(${corvalune_plugin_sources} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-Wshadow;-Wnon-virtual-dtor;-Werror")
+# Our own sources get the strict warning set and no contraction; JUCE's module
+# sources keep their options.
+set_source_files_properties(${corvalune_plugin_sources} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-Wshadow;-Wnon-virtual-dtor;-Werror;${corvalune_exact_arithmetic}")
 
 # Programs and tests that run the plug-in's code link its shared-code library
 # and see the same module headers and settings, without compiling JUCE again.
