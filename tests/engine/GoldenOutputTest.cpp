@@ -12,8 +12,8 @@ using namespace corvalune;
 // The engine's output to the bit, for a spread of settings, as fingerprints.
 // Speed work must never change a single sample: a failure here means the
 // arithmetic changed. Regenerate (CORVALUNE_PRINT_GOLDEN=1) only for a change
-// that is meant to alter the sound (the shimmer cases last changed when the
-// grains stopped hearing input later in their chunk). Each case runs on a
+// that is meant to alter the sound (all but the unmodulated cases last
+// changed when the engine got its own sine and powers). Each case runs on a
 // grid of its block size, as the plug-in prepared for that size does.
 namespace
 {
@@ -83,15 +83,15 @@ uint64_t render (const GoldenCase& c)
 //                                       Dry   Wet   Dec   Dif   ESz   LSz   LoC   HiC   Mod   Rate  Lows  Hghs  Stg   Shim  Ster  Sat   Frz
 const GoldenCase goldenCases[] = {
     { "defaults",      48000, 512,  { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 0x476f6096d8e1a383ull },
-    { "hall",          48000, 512,  { 1.0f, 0.8f, 0.7f, 0.6f, 0.8f, 0.9f, 0.1f, 0.8f, 0.4f, 0.3f, 0.8f, 0.6f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 0xd3327599197e08b5ull },
-    { "room",          44100, 256,  { 1.0f, 0.7f, 0.3f, 0.9f, 0.2f, 0.2f, 0.2f, 0.6f, 0.2f, 0.6f, 1.0f, 0.9f, 0.4f, 0.0f, 0.0f, 0.0f, 0.0f }, 0xf0c9559d80b0d9bdull },
-    { "stereo",        48000, 1000, { 0.9f, 0.9f, 0.6f, 0.5f, 0.5f, 0.6f, 0.0f, 1.0f, 0.6f, 0.5f, 0.7f, 0.7f, 0.7f, 0.0f, 1.0f, 0.0f, 0.0f }, 0x986131e29d93f31cull },
-    { "shimmer",       48000, 512,  { 1.0f, 0.8f, 0.8f, 0.3f, 0.6f, 0.8f, 0.3f, 0.9f, 0.5f, 0.4f, 0.9f, 0.5f, 0.8f, 1.0f, 0.0f, 0.0f, 0.0f }, 0x79f0af70011fcac8ull },
-    { "shimmerStereo", 96000, 333,  { 1.0f, 0.8f, 0.8f, 0.3f, 0.6f, 0.8f, 0.3f, 0.9f, 0.5f, 0.4f, 0.9f, 0.5f, 0.8f, 0.4f, 1.0f, 0.0f, 0.0f }, 0x2c657542435eb29cull },
-    { "soft",          48000, 64,   { 1.0f, 1.0f, 0.9f, 0.0f, 0.3f, 0.5f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.2f, 0.0f, 0.0f, 0.5f, 0.0f }, 0x6eb36802818c57f5ull },
+    { "hall",          48000, 512,  { 1.0f, 0.8f, 0.7f, 0.6f, 0.8f, 0.9f, 0.1f, 0.8f, 0.4f, 0.3f, 0.8f, 0.6f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 0x9f406b4fc5e7a82dull },
+    { "room",          44100, 256,  { 1.0f, 0.7f, 0.3f, 0.9f, 0.2f, 0.2f, 0.2f, 0.6f, 0.2f, 0.6f, 1.0f, 0.9f, 0.4f, 0.0f, 0.0f, 0.0f, 0.0f }, 0x931fa6d6e1d64223ull },
+    { "stereo",        48000, 1000, { 0.9f, 0.9f, 0.6f, 0.5f, 0.5f, 0.6f, 0.0f, 1.0f, 0.6f, 0.5f, 0.7f, 0.7f, 0.7f, 0.0f, 1.0f, 0.0f, 0.0f }, 0x3c8270e2eafa754aull },
+    { "shimmer",       48000, 512,  { 1.0f, 0.8f, 0.8f, 0.3f, 0.6f, 0.8f, 0.3f, 0.9f, 0.5f, 0.4f, 0.9f, 0.5f, 0.8f, 1.0f, 0.0f, 0.0f, 0.0f }, 0x0a93c93388915b0aull },
+    { "shimmerStereo", 96000, 333,  { 1.0f, 0.8f, 0.8f, 0.3f, 0.6f, 0.8f, 0.3f, 0.9f, 0.5f, 0.4f, 0.9f, 0.5f, 0.8f, 0.4f, 1.0f, 0.0f, 0.0f }, 0x0d9c1c7b39de541eull },
+    { "soft",          48000, 64,   { 1.0f, 1.0f, 0.9f, 0.0f, 0.3f, 0.5f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.2f, 0.0f, 0.0f, 0.5f, 0.0f }, 0x27550179b61290cdull },
     { "hardFrozen",    48000, 2048, { 0.5f, 1.0f, 0.5f, 0.2f, 1.0f, 1.0f, 0.0f, 1.0f, 0.3f, 0.0f, 1.0f, 1.0f, 0.6f, 0.6f, 0.0f, 1.0f, 1.0f }, 0xbad5172ab7df2d8bull },
-    { "lowRate",       8000,  100,  { 1.0f, 1.0f, 0.6f, 0.5f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.5f, 1.0f, 0.9f, 1.0f, 0.5f, 0.0f }, 0x75da5f057c436af0ull },
-    { "highRate",      192000, 4096, { 1.0f, 1.0f, 0.6f, 0.5f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.5f, 1.0f, 0.9f, 0.0f, 0.5f, 0.0f }, 0xa9094176fffed170ull },
+    { "lowRate",       8000,  100,  { 1.0f, 1.0f, 0.6f, 0.5f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.5f, 1.0f, 0.9f, 1.0f, 0.5f, 0.0f }, 0x8896cfcd3d083404ull },
+    { "highRate",      192000, 4096, { 1.0f, 1.0f, 0.6f, 0.5f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.5f, 1.0f, 0.9f, 0.0f, 0.5f, 0.0f }, 0x4cb363fc7d82788dull },
 };
 } // namespace
 
