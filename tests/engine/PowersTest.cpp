@@ -45,8 +45,8 @@ namespace
 } // namespace
 
 // Against the C library's double-precision powers, far more accurate than a
-// float needs; the error of 10^y grows with |y| through the rounding of
-// y log2 (10).
+// float needs. The error of 10^y grows with |y|: y log2 (10) is rounded to
+// double, which moves the result by up to about an ulp of that product.
 TEST (Powers, DoubleFollowsTheLibrary)
 {
     sweepFloats (true, 0.0f, 1022.0f, 100003, [] (float x) {
@@ -59,7 +59,7 @@ TEST (Powers, DoubleFollowsTheLibrary)
     });
     for (const bool negative : { true, false })
         sweepFloats (negative, 0.0f, 300.0f, 100003, [] (float y) {
-            const double bound = std::abs (y) <= 10.0f ? 0x1p-48 : 0x1p-42;
+            const double bound = 0x1p-51 + std::abs (y) * 3.33 * 0x1p-52;
             EXPECT_LE (relativeError (tenToThe (y), std::pow (10.0, (double) y)), bound) << std::hexfloat << y;
             return ! ::testing::Test::HasFailure();
         });
