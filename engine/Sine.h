@@ -9,7 +9,7 @@ namespace corvalune
 // Renders must be the same to the bit on every platform and processor, and
 // the maths libraries' sines differ between systems, so the engine has its
 // own: the argument is reduced by the nearest multiple of pi in double, and
-// sin r = r + r^3 Q (r^2) is evaluated in double with plain multiplies and
+// sin r = r (1 + r^2 Q (r^2)) is evaluated in double with plain multiplies and
 // adds (the build forbids contraction into fused multiply-adds), then rounded
 // once to float. One code path, which the compiler may vectorise.
 //
