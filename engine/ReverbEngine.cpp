@@ -161,7 +161,7 @@ void ReverbEngine::reset() noexcept
         diffusers[i].clearRecent (diffuserReach[i]);
 
     clearShortMemories();
-    zeroBlock (lineThreeRing, chunkLength);   // the rest is zeroed when a longer chunk needs it
+    zeroBlock (lineThreeRing, chunkLength);
 }
 
 void ReverbEngine::clearAllMemory() noexcept
@@ -174,7 +174,7 @@ void ReverbEngine::clearAllMemory() noexcept
         diffuser.clear();
 
     clearShortMemories();
-    zeroBlock (lineThreeRing, maxChunkSize);
+    zeroBlock (lineThreeRing, chunkLength);
 }
 
 // What a clear zeroes whole either way: the shifters' buffers and the filters'
@@ -207,23 +207,6 @@ void ReverbEngine::updateReach() noexcept
         const auto depth = (int32_t) (j == 0 ? firstLineDepthSamples : otherLineDepthSamples);
         lineReach[j] = delaySamples (tables.lineTimesMs[j], 1.0f, sampleRate) + depth + margin;
     }
-}
-
-void ReverbEngine::setChunkLength (int32_t length) noexcept
-{
-    nextChunkLength = std::clamp (length, 1, maxChunkSize);
-
-    if (chunkOffset == 0)
-        adoptChunkLength();
-}
-
-// Ring positions a longer chunk brings into use hold nothing of the last chunk.
-void ReverbEngine::adoptChunkLength() noexcept
-{
-    if (nextChunkLength > chunkLength)
-        zeroBlock (lineThreeRing + chunkLength, nextChunkLength - chunkLength);
-
-    chunkLength = nextChunkLength;
 }
 
 void ReverbEngine::restartGrid() noexcept
@@ -306,8 +289,8 @@ ReverbEngine::Routing ReverbEngine::routing() const noexcept
 
 void ReverbEngine::process (const float* inL, const float* inR, float* outL, float* outR, int32_t numSamples) noexcept
 {
-    float left[maxChunkSize];
-    float right[maxChunkSize];
+    float left[chunkLength];
+    float right[chunkLength];
 
     for (int32_t remaining = numSamples; remaining > 0;)
     {
@@ -340,9 +323,9 @@ void ReverbEngine::processStereo (ReverbEngine& first, ReverbEngine& second, con
                                   float* outL, float* outR, int32_t numSamples) noexcept
 {
     const bool pair = first.stereoMode && second.stereoMode && ! first.isSecondEngine && second.isSecondEngine
-                      && first.chunkOffset == second.chunkOffset && first.nextChunkLength == second.nextChunkLength;
-    float left[maxChunkSize];
-    float right[maxChunkSize];
+                      && first.chunkOffset == second.chunkOffset;
+    float left[chunkLength];
+    float right[chunkLength];
 
     for (int32_t start = 0; start < numSamples;)
     {
@@ -378,7 +361,6 @@ void ReverbEngine::processStereo (ReverbEngine& first, ReverbEngine& second, con
 // What holds for a whole chunk is settled on its grid point.
 void ReverbEngine::beginChunk() noexcept
 {
-    adoptChunkLength();
     freezeAmount = (float) ((freeze ? 1.0 : 0.0) * 0.05 + (double) freezeAmount * 0.95);
     loopGain = (1.0f - freezeAmount) * feedbackGain + freezeAmount;
     route = routing();
@@ -407,8 +389,8 @@ void ReverbEngine::endPart (int32_t n) noexcept
 
 void ReverbEngine::processPart (const float* inL, const float* inR, float* left, float* right, int32_t n) noexcept
 {
-    float work[maxChunkSize];
-    float diffused[maxChunkSize];
+    float work[chunkLength];
+    float diffused[chunkLength];
     isSilent = false;
 
     renderInput (inL, inR, work, n);
@@ -426,8 +408,8 @@ void ReverbEngine::processPart (const float* inL, const float* inR, float* left,
 void ReverbEngine::processStereoPart (ReverbEngine& first, ReverbEngine& second, const float* inL, const float* inR,
                                       float* left, float* right, int32_t n) noexcept
 {
-    float workL[maxChunkSize], workR[maxChunkSize];
-    float diffusedL[maxChunkSize], diffusedR[maxChunkSize];
+    float workL[chunkLength], workR[chunkLength];
+    float diffusedL[chunkLength], diffusedR[chunkLength];
     first.isSilent = false;
     second.isSilent = false;
 
@@ -480,7 +462,7 @@ void ReverbEngine::mixOutput (const float* inL, const float* inR, float* left, f
         return;
     }
 
-    float wetGains[maxChunkSize], dryGains[maxChunkSize];
+    float wetGains[chunkLength], dryGains[chunkLength];
     rampBlock (wetGains, wetRamp.from, wetRamp.to, chunkOffset, chunkLength, n);
     rampBlock (dryGains, dryRamp.from, dryRamp.to, chunkOffset, chunkLength, n);
 
@@ -512,8 +494,8 @@ void ReverbEngine::applyShimmer (float* diffused, int32_t n) noexcept
     const int32_t voices = (upOn ? 1 : 0) + (downOn ? 1 : 0) + (dryKept ? 1 : 0);
     const auto voiceGain = (float) (1.0 / (double) std::sqrt ((float) voices));
 
-    float up[maxChunkSize];
-    float down[maxChunkSize];
+    float up[chunkLength];
+    float down[chunkLength];
 
     if (upOn)
         upShifter.processPart (diffused, up, n);
@@ -536,7 +518,7 @@ void ReverbEngine::applyShimmer (float* diffused, int32_t n) noexcept
 // later.
 void ReverbEngine::renderTank (const float* lineInput, const float* diffused, int32_t n) noexcept
 {
-    float work[maxChunkSize];
+    float work[chunkLength];
 
     for (int32_t i = 0; i < 4; ++i)
     {

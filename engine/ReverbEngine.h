@@ -27,12 +27,12 @@ enum class ShimmerMode : int32_t
 // gain follows the decay time. Two engines make true stereo: the first renders
 // the left side, the second (isSecondEngine) the right side.
 //
-// It works on a grid of chunks of a fixed length, whatever blocks the host
-// sends: a call that ends inside a chunk leaves it to the next call, and every
+// It works on a grid of chunks of chunkLength samples, whatever blocks the
+// host sends or promises: a call that ends inside a chunk leaves it to the next call, and every
 // step taken once per chunk (the freeze blend, the loop gain, the routing and
 // the shimmer voices, Dry and Wet ramps, the host's parameter changes in the
 // processor) happens on grid points. Line 3 feeds line 0 through a ring of one
-// chunk, so the loop's extra delay is exactly one chunk length. The same input
+// chunk, so the loop's extra delay is exactly one chunk. The same input
 // in any blocks gives the same samples.
 //
 // Not thread-safe by itself: setParameter, setSampleRate, reset and process must
@@ -65,18 +65,6 @@ public:
     // Zeroes every audio memory whole.
     void clearAllMemory() noexcept;
 
-    // The grid's chunk length, clamped to 1..maxChunkSize; it takes effect at
-    // the next grid point (at once on an engine that is at one).
-    void setChunkLength (int32_t length) noexcept;
-
-    // The grid for a host's largest block: one chunk per full block, at most
-    // maxChunkSize; a host that promises nothing usable gets the longest.
-    [[nodiscard]] static int32_t gridLengthFor (int32_t largestHostBlock) noexcept
-    {
-        return largestHostBlock >= 1 && largestHostBlock < maxChunkSize ? largestHostBlock : maxChunkSize;
-    }
-    [[nodiscard]] int32_t getChunkLength() const noexcept { return nextChunkLength; }
-
     [[nodiscard]] bool isAtGridPoint() const noexcept { return chunkOffset == 0; }
 
     // Ends the current chunk where it stands, so that the grid starts again
@@ -87,7 +75,7 @@ public:
     // Samples from here to the next grid point (a whole chunk when at one).
     [[nodiscard]] int32_t samplesToGridPoint() const noexcept
     {
-        return chunkOffset == 0 ? nextChunkLength : chunkLength - chunkOffset;
+        return chunkLength - chunkOffset;
     }
 
     // inL may equal outL and inR may equal outR. Which sides are read and
@@ -146,7 +134,6 @@ private:
     void updateDiffusers() noexcept;
     void updateTank() noexcept;
 
-    void adoptChunkLength() noexcept;
     void beginChunk() noexcept;
     void endPart (int32_t n) noexcept;
     void processPart (const float* inL, const float* inR, float* left, float* right, int32_t n) noexcept;
@@ -190,8 +177,6 @@ private:
     SaturationMode saturationMode = SaturationMode::off;
 
     // The grid, and what holds for the whole of the current chunk.
-    int32_t nextChunkLength = maxChunkSize;
-    int32_t chunkLength = maxChunkSize;
     int32_t chunkOffset = 0;        // samples of the current chunk already rendered
     float loopGain = 0.0f;          // this chunk's, from feedbackGain and the freeze blend
     Routing route { true, true };
@@ -199,7 +184,7 @@ private:
     GainRamp dryRamp, wetRamp;
     bool hasRendered = false;       // gains jump to their first values, and ramp once audio runs
     bool isSilent = true;           // every audio memory is zero: nothing rendered since the last clear
-    float lineThreeRing[maxChunkSize] {};   // line 3's output one chunk ago, by chunk position
+    float lineThreeRing[chunkLength] {};   // line 3's output one chunk ago, by chunk position
 
     // Samples of memory each element can read back at this rate, under any
     // setting.

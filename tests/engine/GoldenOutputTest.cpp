@@ -13,8 +13,8 @@ using namespace corvalune;
 // Speed work must never change a single sample: a failure here means the
 // arithmetic changed. Regenerate (CORVALUNE_PRINT_GOLDEN=1) only for a change
 // that is meant to alter the sound (the shimmer cases last changed when the
-// grains stopped hearing input later in their chunk). Each case runs on a
-// grid of its block size, as the plug-in prepared for that size does.
+// grains stopped hearing input later in their chunk; the cases at other
+// block sizes than 512 when the grid stopped following the host's block).
 namespace
 {
 struct GoldenCase
@@ -52,7 +52,6 @@ uint64_t render (const GoldenCase& c)
     {
         setAll (*engine, c.values);
         engine->setSampleRate (c.rate);
-        engine->setChunkLength (c.blockSize);
     }
 
     const size_t length = (size_t) c.rate * 2;

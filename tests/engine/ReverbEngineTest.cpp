@@ -11,15 +11,13 @@ using namespace corvalune;
 
 TEST (ReverbEngine, CallsOfAnySizeRunOnTheGrid)
 {
-    // On a grid of 1024, calls of 2500 samples, of 1024, 1024 and 452, and of
-    // 1250 all render the same samples: a call that ends inside a chunk
-    // leaves the rest of it to the next call.
+    // Calls of 2500 samples, of 1024, 1024 and 452, and of 1250 all render
+    // the same samples: a call that ends inside a chunk leaves the rest of it
+    // to the next call.
     const auto input = noise (4 * 2500, 1);
     auto whole = makeAudibleEngine();
     auto chunked = makeAudibleEngine();
     auto halves = makeAudibleEngine();
-    for (auto* engine : { whole.get(), chunked.get(), halves.get() })
-        engine->setChunkLength (1024);
 
     Stereo b (input.size());
     for (size_t start = 0; start < input.size();)
