@@ -15,6 +15,10 @@ namespace
     constexpr float lowShelfHz = 150.0f;
     constexpr float highShelfHz = 4000.0f;
 
+    // How long a control's move takes while audio plays: long enough that no
+    // step reaches the top octave, short enough to follow a hand on a knob.
+    constexpr double moveSeconds = 0.02;
+
     float decibelsToGain (double dB) noexcept
     {
         return dB <= -30.0 ? 0.0f : tenToTheFloat (0.05f * (float) dB);
@@ -60,8 +64,10 @@ ReverbEngine::ReverbEngine (int32_t rate, bool secondEngine) noexcept
     highCutFilter.frequency = 20000.0f;
     lowCutFilter.frequency = 20.0f;
 
+    moveSamples = std::max (1, (int32_t) (moveSeconds * rate));
     updateReach();
     updateSettings();
+    updateMoves();
 }
 
 void ReverbEngine::setSampleRate (int32_t newSampleRate) noexcept
@@ -73,6 +79,7 @@ void ReverbEngine::setSampleRate (int32_t newSampleRate) noexcept
     // way ends here.
     restartGrid();
     sampleRate = newSampleRate;
+    moveSamples = std::max (1, (int32_t) (moveSeconds * newSampleRate));
 
     for (auto* filter : { &highCutFilter, &lowCutFilter, &highShelf, &lowShelf })
         filter->setSampleRate (newSampleRate);
@@ -216,8 +223,6 @@ void ReverbEngine::restartGrid() noexcept
 
     upShifter.cutChunkShort();
     downShifter.cutChunkShort();
-    dryRamp.from = dryRamp.to;
-    wetRamp.from = wetRamp.to;
     chunkOffset = 0;
 }
 
@@ -362,22 +367,79 @@ void ReverbEngine::processStereo (ReverbEngine& first, ReverbEngine& second, con
 void ReverbEngine::beginChunk() noexcept
 {
     freezeAmount = (float) ((freeze ? 1.0 : 0.0) * 0.05 + (double) freezeAmount * 0.95);
-    loopGain = (1.0f - freezeAmount) * feedbackGain + freezeAmount;
     route = routing();
+    updateMoves();
 
     chunkShimmer = shimmerMode;
     if (upVoiceOn (chunkShimmer))
         upShifter.beginChunk (chunkLength);
     if (downVoiceOn (chunkShimmer))
         downShifter.beginChunk (chunkLength);
-
-    // Before any audio the gains take their values at once; after that a
-    // change moves across the chunk instead of jumping.
-    const float dryBefore = hasRendered ? dryRamp.to : dryGain;
-    const float wetBefore = hasRendered ? wetRamp.to : wetGain;
-    dryRamp = { dryBefore, dryGain };
-    wetRamp = { wetBefore, wetGain };
     hasRendered = true;
+}
+
+void ReverbEngine::Crossfade::jumpTo (int32_t setting) noexcept
+{
+    from = to = setting;
+    mix.jumpTo (1.0f);
+}
+
+void ReverbEngine::Crossfade::begin (int32_t target, int32_t samples) noexcept
+{
+    if (target == to || ! isSteady())
+        return;
+
+    from = to;
+    to = target;
+    mix.jumpTo (0.0f);
+    mix.moveTo (1.0f, samples);
+}
+
+// Before any audio every setting takes its value at once; after that a change
+// moves over moveSamples. Settings that act on the reverb's memory jump while
+// it is silent: there is nothing to click.
+void ReverbEngine::updateMoves() noexcept
+{
+    const float loopGain = (1.0f - freezeAmount) * feedbackGain + freezeAmount;
+    const auto saturation = (int32_t) saturationMode;
+
+    if (! hasRendered)
+    {
+        dryGlide.jumpTo (dryGain);
+        wetGlide.jumpTo (wetGain);
+    }
+
+    if (isSilent)
+    {
+        loopGlide.jumpTo (loopGain);
+        stageFade.jumpTo (stages);
+        saturationFade.jumpTo (saturation);
+    }
+
+    loopGlide.moveTo (loopGain, moveSamples);
+    dryGlide.moveTo (dryGain, moveSamples);
+    wetGlide.moveTo (wetGain, moveSamples);
+    stageFade.begin (stages, moveSamples);
+    saturationFade.begin (saturation, moveSamples);
+}
+
+// This part's values of whatever is moving.
+void ReverbEngine::renderMoves (int32_t n) noexcept
+{
+    moving = { ! loopGlide.isSteady(), ! dryGlide.isSteady() || ! wetGlide.isSteady(), ! stageFade.isSteady(),
+               ! saturationFade.isSteady() };
+
+    if (moving.loop)
+        loopGlide.render (loopGains, n);
+    if (moving.gains)
+    {
+        dryGlide.render (dryGains, n);
+        wetGlide.render (wetGains, n);
+    }
+    if (moving.stage)
+        stageFade.mix.render (stageMix, n);
+    if (moving.saturation)
+        saturationFade.mix.render (saturationMix, n);
 }
 
 void ReverbEngine::endPart (int32_t n) noexcept
@@ -391,6 +453,12 @@ void ReverbEngine::processPart (const float* inL, const float* inR, float* left,
 {
     float work[chunkLength];
     float diffused[chunkLength];
+    float finiteL[chunkLength], finiteR[chunkLength];
+    if (route.writeLeft)
+        inL = finiteInput (inL, finiteL, n);
+    if (route.writeRight)
+        inR = finiteInput (inR, finiteR, n);
+    renderMoves (n);
     isSilent = false;
 
     renderInput (inL, inR, work, n);
@@ -410,6 +478,11 @@ void ReverbEngine::processStereoPart (ReverbEngine& first, ReverbEngine& second,
 {
     float workL[chunkLength], workR[chunkLength];
     float diffusedL[chunkLength], diffusedR[chunkLength];
+    float finiteL[chunkLength], finiteR[chunkLength];
+    inL = finiteInput (inL, finiteL, n);
+    inR = finiteInput (inR, finiteR, n);
+    first.renderMoves (n);
+    second.renderMoves (n);
     first.isSilent = false;
     second.isSilent = false;
 
@@ -437,7 +510,12 @@ void ReverbEngine::diffuse (const float* input, float* diffused, int32_t n) noex
     for (int32_t k = 1; k < 12; ++k)
         diffusers[k].process (diffusers[k - 1].getOutput(), n);
 
-    copyBlock (diffused, diffusers[stages - 1].getOutput(), n);
+    const float* tap = diffusers[stageFade.to - 1].getOutput();
+    if (! moving.stage)
+        copyBlock (diffused, tap, n);
+    else
+        crossfadeBlock (diffused, diffusers[stageFade.from - 1].getOutput(), tap, stageMix, n);
+
     applyShimmer (diffused, n);
 }
 
@@ -445,26 +523,42 @@ void ReverbEngine::diffuse (const float* input, float* diffused, int32_t n) noex
 // saturated. The shelves follow.
 void ReverbEngine::prepareTankInput (const float* diffused, float* work, int32_t n) const noexcept
 {
-    sumScaledBlock (work, diffused, lineThreeRing + chunkOffset, loopGain, n);
-    saturateBlock (saturationMode, work, n);
+    if (! moving.loop)
+        sumScaledBlock (work, diffused, lineThreeRing + chunkOffset, loopGlide.to, n);
+    else
+        sumScaledRampBlock (work, diffused, lineThreeRing + chunkOffset, loopGains, n);
+
+    saturate (work, n);
+}
+
+void ReverbEngine::saturate (float* work, int32_t n) const noexcept
+{
+    const auto curve = (SaturationMode) saturationFade.to;
+    if (! moving.saturation)
+    {
+        saturateBlock (curve, work, n);
+        return;
+    }
+
+    float old[chunkLength];
+    copyBlock (old, work, n);
+    saturateBlock ((SaturationMode) saturationFade.from, old, n);
+    saturateBlock (curve, work, n);
+    crossfadeBlock (work, old, work, saturationMix, n);
 }
 
 // Lines 0 and 2 make the left side, lines 1 and 3 the right. While Dry or
 // Wet moves, both sides take the same gains sample by sample.
 void ReverbEngine::mixOutput (const float* inL, const float* inR, float* left, float* right, int32_t n) const noexcept
 {
-    if (wetRamp.isSteady() && dryRamp.isSteady())
+    if (! moving.gains)
     {
         if (route.writeLeft)
-            mixWetAndDryBlock (left, lines[0].getOutput(), lines[2].getOutput(), wetRamp.to, inL, dryRamp.to, n);
+            mixWetAndDryBlock (left, lines[0].getOutput(), lines[2].getOutput(), wetGlide.to, inL, dryGlide.to, n);
         if (route.writeRight)
-            mixWetAndDryBlock (right, lines[1].getOutput(), lines[3].getOutput(), wetRamp.to, inR, dryRamp.to, n);
+            mixWetAndDryBlock (right, lines[1].getOutput(), lines[3].getOutput(), wetGlide.to, inR, dryGlide.to, n);
         return;
     }
-
-    float wetGains[chunkLength], dryGains[chunkLength];
-    rampBlock (wetGains, wetRamp.from, wetRamp.to, chunkOffset, chunkLength, n);
-    rampBlock (dryGains, dryRamp.from, dryRamp.to, chunkOffset, chunkLength, n);
 
     if (route.writeLeft)
         mixWetAndDryRampBlock (left, lines[0].getOutput(), lines[2].getOutput(), wetGains, inL, dryGains, n);
@@ -472,18 +566,16 @@ void ReverbEngine::mixOutput (const float* inL, const float* inR, float* left, f
         mixWetAndDryRampBlock (right, lines[1].getOutput(), lines[3].getOutput(), wetGains, inR, dryGains, n);
 }
 
-// The input mix, into a fresh block. Non-finite samples enter the wet path
-// as silence: one NaN would otherwise circulate in the tank for ever. The dry
-// path keeps the input as it is.
+// The input mix, into a fresh block.
 void ReverbEngine::renderInput (const float* inL, const float* inR, float* input, int32_t n) const noexcept
 {
     const float inputGain = stereoMode ? 1.0f : 0.5f;
 
     zeroBlock (input, n);
     if (route.writeLeft)
-        addScaledFiniteBlock (input, inL, inputGain, n);
+        addScaledBlock (input, inL, inputGain, n);
     if (route.writeRight)
-        addScaledFiniteBlock (input, inR, inputGain, n);
+        addScaledBlock (input, inR, inputGain, n);
 }
 
 void ReverbEngine::applyShimmer (float* diffused, int32_t n) noexcept
@@ -522,8 +614,10 @@ void ReverbEngine::renderTank (const float* lineInput, const float* diffused, in
 
     for (int32_t i = 0; i < 4; ++i)
     {
-        if (i > 0)
-            sumScaledBlock (work, diffused, lines[i - 1].getOutput(), loopGain, n);
+        if (i > 0 && ! moving.loop)
+            sumScaledBlock (work, diffused, lines[i - 1].getOutput(), loopGlide.to, n);
+        else if (i > 0)
+            sumScaledRampBlock (work, diffused, lines[i - 1].getOutput(), loopGains, n);
 
         const float* in = i == 0 ? lineInput : work;
         tankAllpasses[2 * i].process (in, n);

@@ -2,6 +2,7 @@
 
 #include "BiquadFilter.h"
 #include "EngineConstants.h"
+#include "Glide.h"
 #include "GrainPitchShifter.h"
 #include "ModulatedAllpass.h"
 #include "ModulatedDelayLine.h"
@@ -28,12 +29,16 @@ enum class ShimmerMode : int32_t
 // the left side, the second (isSecondEngine) the right side.
 //
 // It works on a grid of chunks of chunkLength samples, whatever blocks the
-// host sends or promises: a call that ends inside a chunk leaves it to the next call, and every
-// step taken once per chunk (the freeze blend, the loop gain, the routing and
-// the shimmer voices, Dry and Wet ramps, the host's parameter changes in the
-// processor) happens on grid points. Line 3 feeds line 0 through a ring of one
-// chunk, so the loop's extra delay is exactly one chunk. The same input
-// in any blocks gives the same samples.
+// host sends or promises: a call that ends inside a chunk leaves the rest to
+// the next call, in parts, and every step taken once per chunk (the freeze
+// blend, the routing, the shimmer voices, the start of a control's move, the
+// host's parameter changes in the processor) happens on grid points. Line 3
+// feeds line 0 through a ring of one chunk, so the loop's extra delay is
+// exactly one chunk. The same input in any blocks gives the same samples.
+//
+// A control changed while audio plays moves to its new setting over a fixed
+// time instead of jumping; once the move is over the engine computes exactly
+// as it would have with the setting from the start.
 //
 // Not thread-safe by itself: setParameter, setSampleRate, reset and process must
 // not run concurrently (ParameterHandOver brings changes to the audio thread).
@@ -115,14 +120,28 @@ private:
         bool writeRight;
     };
 
-    // A gain's move across one chunk (an S-curve, rampBlock), ending on `to`
-    // at its last sample; a chunk whose gain did not change holds it.
-    struct GainRamp
+    // A switch between two settings that cannot be mixed as numbers (a
+    // diffuser tap, a saturation curve): both are rendered and crossfaded
+    // while `mix` moves from 0 (old) to 1 (new). A new setting waits for the
+    // crossfade under way to end.
+    struct Crossfade
     {
-        float from = 0.0f;
-        float to = 0.0f;
+        int32_t from = 0;
+        int32_t to = 0;
+        Glide mix;
 
-        [[nodiscard]] bool isSteady() const noexcept { return from == to; }
+        [[nodiscard]] bool isSteady() const noexcept { return mix.isSteady(); }
+        void jumpTo (int32_t setting) noexcept;
+        void begin (int32_t target, int32_t samples) noexcept;
+    };
+
+    // What moves in the part being rendered; its values are in the arrays.
+    struct Moving
+    {
+        bool loop = false;
+        bool gains = false;         // Dry or Wet: both arrays hold values
+        bool stage = false;
+        bool saturation = false;
     };
 
     [[nodiscard]] Routing routing() const noexcept;
@@ -135,6 +154,8 @@ private:
     void updateTank() noexcept;
 
     void beginChunk() noexcept;
+    void updateMoves() noexcept;
+    void renderMoves (int32_t n) noexcept;
     void endPart (int32_t n) noexcept;
     void processPart (const float* inL, const float* inR, float* left, float* right, int32_t n) noexcept;
     static void processStereoPart (ReverbEngine& first, ReverbEngine& second, const float* inL, const float* inR,
@@ -143,6 +164,7 @@ private:
     void diffuse (const float* input, float* diffused, int32_t n) noexcept;
     void applyShimmer (float* diffused, int32_t n) noexcept;
     void prepareTankInput (const float* diffused, float* work, int32_t n) const noexcept;
+    void saturate (float* work, int32_t n) const noexcept;
     void renderTank (const float* lineInput, const float* diffused, int32_t n) noexcept;
     void mixOutput (const float* inL, const float* inR, float* left, float* right, int32_t n) const noexcept;
 
@@ -178,11 +200,24 @@ private:
 
     // The grid, and what holds for the whole of the current chunk.
     int32_t chunkOffset = 0;        // samples of the current chunk already rendered
-    float loopGain = 0.0f;          // this chunk's, from feedbackGain and the freeze blend
     Routing route { true, true };
     ShimmerMode chunkShimmer = ShimmerMode::off;
-    GainRamp dryRamp, wetRamp;
-    bool hasRendered = false;       // gains jump to their first values, and ramp once audio runs
+
+    // Moves: a change heard while audio plays glides or crossfades over
+    // moveSamples (moveSeconds at this rate), starting on a grid point; the
+    // current part's values are rendered into the arrays below.
+    Glide loopGlide;                // loop gain, from feedbackGain and the freeze blend
+    Glide dryGlide, wetGlide;
+    Crossfade stageFade;            // the diffuser chain's tap, by stage count
+    Crossfade saturationFade;       // SaturationMode
+    int32_t moveSamples = 1;
+    Moving moving;
+    float loopGains[chunkLength] {};
+    float dryGains[chunkLength] {};
+    float wetGains[chunkLength] {};
+    float stageMix[chunkLength] {};
+    float saturationMix[chunkLength] {};
+    bool hasRendered = false;       // settings jump to their first values, and move once audio runs
     bool isSilent = true;           // every audio memory is zero: nothing rendered since the last clear
     float lineThreeRing[chunkLength] {};   // line 3's output one chunk ago, by chunk position
 

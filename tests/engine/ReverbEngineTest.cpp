@@ -35,15 +35,6 @@ TEST (ReverbEngine, CallsOfAnySizeRunOnTheGrid)
     EXPECT_EQ (a.right, c.right);
 }
 
-// Line 3 feeds line 0 one chunk late: the grid's length is part of the sound.
-TEST (ReverbEngine, GridLengthShapesTheTail)
-{
-    auto input = noise (48000, 2);
-    auto small = makeAudibleEngine();
-    auto large = makeAudibleEngine();
-    EXPECT_NE (render (*small, input, input, 256).left, render (*large, input, input, 512).left);
-}
-
 TEST (ReverbEngine, EmptyCallsChangeNothing)
 {
     auto engine = makeAudibleEngine();
@@ -59,7 +50,7 @@ TEST (ReverbEngine, FreezeBlendsTowardsFullLoopGainPerChunk)
 {
     auto engine = makeAudibleEngine();
     engine->setParameter (freezeIndex, 1.0);
-    const auto input = noise (20 * 100, 3);
+    const auto input = noise (20 * chunkLength, 3);
     const auto frozen = render (*engine, input, input, 100);   // 20 chunks
     EXPECT_NEAR (engine->getFreezeAmount(), 1.0 - std::pow (0.95, 20), 1e-5);
 
@@ -196,26 +187,31 @@ TEST (ReverbEngine, ResetClearsTheTail)
     EXPECT_TRUE (std::all_of (out.right.begin(), out.right.end(), [] (float s) { return s == 0.0f; }));
 }
 
-TEST (ReverbEngine, NonFiniteInputStaysOutOfTheTail)
+// A non-finite input sample is silence on every path, the dry one too: one
+// NaN would otherwise reach the output and poison whatever follows.
+TEST (ReverbEngine, NonFiniteInputIsSilence)
 {
-    auto engine = makeAudibleEngine();
     auto input = noise (4096, 10);
-    input[100] = std::nanf ("");
-    input[200] = INFINITY;
-    input[300] = -INFINITY;
-
-    const auto out = render (*engine, input, input, 512);
-    EXPECT_TRUE (std::isnan (out.left[100]));   // the dry path passes the input as it is
-
-    const std::vector<float> silence (48000, 0.0f);
-    const auto tail = render (*engine, silence, silence, 512);
-    bool audible = false;
-    for (size_t i = 0; i < tail.left.size(); ++i)
+    auto zeroed = input;
+    for (const auto& [index, value] : { std::pair { 100, std::nanf ("") }, { 200, INFINITY }, { 300, -INFINITY } })
     {
-        ASSERT_TRUE (std::isfinite (tail.left[i]) && std::isfinite (tail.right[i])) << i;
-        audible = audible || tail.left[i] != 0.0f;
+        input[(size_t) index] = value;
+        zeroed[(size_t) index] = 0.0f;
     }
-    EXPECT_TRUE (audible);
+
+    for (const bool stereo : { false, true })
+    {
+        auto engine = makeAudibleEngine();
+        auto twin = makeAudibleEngine();
+        for (auto* e : { engine.get(), twin.get() })
+            e->setParameter (stereoIndex, stereo ? 1.0 : 0.0);
+
+        EXPECT_EQ (render (*engine, input, input, 100).left, render (*twin, zeroed, zeroed, 100).left) << stereo;
+        const std::vector<float> silence (48000, 0.0f);
+        const auto tail = render (*engine, silence, silence, 512);
+        EXPECT_EQ (tail.left, render (*twin, silence, silence, 512).left) << stereo;
+        EXPECT_TRUE (std::any_of (tail.left.begin(), tail.left.end(), [] (float x) { return x != 0.0f; }));
+    }
 }
 
 TEST (ReverbEngine, UnusableSampleRatesAreIgnored)
