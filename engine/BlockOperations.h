@@ -25,6 +25,12 @@ inline void scaleBlock (float* block, float gain, int32_t n) noexcept
         block[k] *= gain;
 }
 
+inline void multiplyBlock (float* __restrict block, const float* __restrict gains, int32_t n) noexcept
+{
+    for (int32_t k = 0; k < n; ++k)
+        block[k] *= gains[k];
+}
+
 inline void addScaledBlock (float* __restrict dest, const float* __restrict source, float gain, int32_t n) noexcept
 {
     for (int32_t k = 0; k < n; ++k)
@@ -59,13 +65,13 @@ inline void sumScaledRampBlock (float* __restrict dest, const float* __restrict 
         dest[k] = a[k] + gains[k] * b[k];
 }
 
-// dest = from + mix * (to - from), a crossfade with a weight per sample; dest
-// may be `to`.
+// A crossfade with a weight per sample, exactly `from` at 0 and `to` at 1;
+// dest may be `to`.
 inline void crossfadeBlock (float* dest, const float* __restrict from, const float* to, const float* __restrict mix,
                             int32_t n) noexcept
 {
     for (int32_t k = 0; k < n; ++k)
-        dest[k] = from[k] + mix[k] * (to[k] - from[k]);
+        dest[k] = (1.0f - mix[k]) * from[k] + mix[k] * to[k];
 }
 
 // As mixWetAndDryBlock, with a gain per sample.

@@ -19,6 +19,10 @@ namespace
     // step reaches the top octave, short enough to follow a hand on a knob.
     constexpr double moveSeconds = 0.02;
 
+    // How long the wet output takes to fade out before a change that clears
+    // the reverb (the Stereo switch).
+    constexpr double fadeSeconds = 0.005;
+
     float decibelsToGain (double dB) noexcept
     {
         return dB <= -30.0 ? 0.0f : tenToTheFloat (0.05f * (float) dB);
@@ -65,6 +69,7 @@ ReverbEngine::ReverbEngine (int32_t rate, bool secondEngine) noexcept
     lowCutFilter.frequency = 20.0f;
 
     moveSamples = std::max (1, (int32_t) (moveSeconds * rate));
+    fadeSamples = std::max (1, (int32_t) (fadeSeconds * rate));
     updateReach();
     updateSettings();
     updateMoves();
@@ -80,6 +85,7 @@ void ReverbEngine::setSampleRate (int32_t newSampleRate) noexcept
     restartGrid();
     sampleRate = newSampleRate;
     moveSamples = std::max (1, (int32_t) (moveSeconds * newSampleRate));
+    fadeSamples = std::max (1, (int32_t) (fadeSeconds * newSampleRate));
 
     for (auto* filter : { &highCutFilter, &lowCutFilter, &highShelf, &lowShelf })
         filter->setSampleRate (newSampleRate);
@@ -138,19 +144,29 @@ void ReverbEngine::storeParameter (int32_t index, double normalisedValue) noexce
         case stereoIndex:
             // Hosts re-send unchanged values (transport start, flat lanes,
             // state restores): only a real change of mode cuts the tail.
-            // The second engine renders only in stereo mode, so it is cleared
-            // on the way in.
-            if (stereoMode != (value == 1.0))
-            {
-                stereoMode = value == 1.0;
-                if (! isSecondEngine || stereoMode)
-                    reset();
-            }
+            // While audio plays the wet output fades out first and the mode
+            // changes at the end of the chunk where the fade ends; an idle
+            // second engine, or a silent one, changes at once.
+            stereoWanted = value == 1.0;
+            if (! hasRendered || isSilent || (isSecondEngine && ! stereoMode))
+                switchStereoMode();
             break;
         case saturateIndex:  saturationMode = (SaturationMode) (int32_t) value; break;
         case freezeIndex:    freeze = value > 0.5; break;
         default:             break;
     }
+}
+
+// The second engine renders only in stereo mode, so it is cleared on the way
+// in.
+void ReverbEngine::switchStereoMode() noexcept
+{
+    if (stereoMode == stereoWanted)
+        return;
+
+    stereoMode = stereoWanted;
+    if (! isSecondEngine || stereoMode)
+        reset();
 }
 
 void ReverbEngine::reset() noexcept
@@ -336,6 +352,8 @@ void ReverbEngine::processStereo (ReverbEngine& first, ReverbEngine& second, con
     {
         if (pair && first.chunkOffset == 0)
         {
+            if (second.isSilent && first.hasRendered)
+                second.joinFirstEngine (first);
             first.beginChunk();
             second.beginChunk();
         }
@@ -361,6 +379,18 @@ void ReverbEngine::processStereo (ReverbEngine& first, ReverbEngine& second, con
 
         start += n;
     }
+}
+
+// A second engine entering stereo while audio plays (its memory cleared on
+// the way in) starts where the first engine stands: its levels, the fade-in
+// after the clear and the freeze blend, so that both sides move as one.
+void ReverbEngine::joinFirstEngine (const ReverbEngine& first) noexcept
+{
+    dryGlide = first.dryGlide;
+    wetGlide = first.wetGlide;
+    inputGlide = first.inputGlide;
+    freezeAmount = first.freezeAmount;
+    hasRendered = true;
 }
 
 // What holds for a whole chunk is settled on its grid point.
@@ -418,7 +448,10 @@ void ReverbEngine::updateMoves() noexcept
 
     loopGlide.moveTo (loopGain, moveSamples);
     dryGlide.moveTo (dryGain, moveSamples);
-    wetGlide.moveTo (wetGain, moveSamples);
+    if (stereoWanted != stereoMode)
+        wetGlide.moveTo (0.0f, fadeSamples);
+    else
+        wetGlide.moveTo (wetGain, moveSamples);
     stageFade.begin (stages, moveSamples);
     saturationFade.begin (saturation, moveSamples);
 }
@@ -427,8 +460,10 @@ void ReverbEngine::updateMoves() noexcept
 void ReverbEngine::renderMoves (int32_t n) noexcept
 {
     moving = { ! loopGlide.isSteady(), ! dryGlide.isSteady() || ! wetGlide.isSteady(), ! stageFade.isSteady(),
-               ! saturationFade.isSteady() };
+               ! saturationFade.isSteady(), ! inputGlide.isSteady() };
 
+    if (moving.input)
+        inputGlide.render (inputGains, n);
     if (moving.loop)
         loopGlide.render (loopGains, n);
     if (moving.gains)
@@ -445,8 +480,20 @@ void ReverbEngine::renderMoves (int32_t n) noexcept
 void ReverbEngine::endPart (int32_t n) noexcept
 {
     chunkOffset += n;
-    if (chunkOffset >= chunkLength)
-        chunkOffset = 0;
+    if (chunkOffset < chunkLength)
+        return;
+
+    chunkOffset = 0;
+
+    // A Stereo switch whose fade-out is over clears the silenced reverb, which
+    // then comes back at the wet level.
+    if (stereoWanted != stereoMode && wetGlide.isSteady() && wetGlide.to == 0.0f)
+    {
+        switchStereoMode();
+        wetGlide.jumpTo (wetGain);
+        inputGlide.jumpTo (0.0f);
+        inputGlide.moveTo (1.0f, moveSamples);
+    }
 }
 
 void ReverbEngine::processPart (const float* inL, const float* inR, float* left, float* right, int32_t n) noexcept
@@ -576,6 +623,11 @@ void ReverbEngine::renderInput (const float* inL, const float* inR, float* input
         addScaledBlock (input, inL, inputGain, n);
     if (route.writeRight)
         addScaledBlock (input, inR, inputGain, n);
+
+    // After a clear under way the input fades in: music cut off in the middle
+    // of a cycle would enter the empty reverb as a step.
+    if (moving.input)
+        multiplyBlock (input, inputGains, n);
 }
 
 void ReverbEngine::applyShimmer (float* diffused, int32_t n) noexcept

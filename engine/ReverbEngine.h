@@ -142,10 +142,12 @@ private:
         bool gains = false;         // Dry or Wet: both arrays hold values
         bool stage = false;
         bool saturation = false;
+        bool input = false;
     };
 
     [[nodiscard]] Routing routing() const noexcept;
     void storeParameter (int32_t index, double normalisedValue) noexcept;
+    void switchStereoMode() noexcept;
     void updateReach() noexcept;
     void clearShortMemories() noexcept;
     void updateSettings() noexcept;
@@ -154,6 +156,7 @@ private:
     void updateTank() noexcept;
 
     void beginChunk() noexcept;
+    void joinFirstEngine (const ReverbEngine& first) noexcept;
     void updateMoves() noexcept;
     void renderMoves (int32_t n) noexcept;
     void endPart (int32_t n) noexcept;
@@ -182,6 +185,7 @@ private:
     int32_t sampleRate;
     bool isSecondEngine;
     bool stereoMode = false;
+    bool stereoWanted = false;      // the Stereo setting; stereoMode follows it after a fade-out
     float feedbackGain = 0.0f;      // loop gain per tank hop
     float decaySeconds = 5.0f;
     float wetGain = 0.0f;           // linear
@@ -208,15 +212,18 @@ private:
     // current part's values are rendered into the arrays below.
     Glide loopGlide;                // loop gain, from feedbackGain and the freeze blend
     Glide dryGlide, wetGlide;
+    Glide inputGlide { 1.0f, 1.0f, 0, 0 };   // the reverb's input, after a clear under way
     Crossfade stageFade;            // the diffuser chain's tap, by stage count
     Crossfade saturationFade;       // SaturationMode
     int32_t moveSamples = 1;
+    int32_t fadeSamples = 1;
     Moving moving;
     float loopGains[chunkLength] {};
     float dryGains[chunkLength] {};
     float wetGains[chunkLength] {};
     float stageMix[chunkLength] {};
     float saturationMix[chunkLength] {};
+    float inputGains[chunkLength] {};
     bool hasRendered = false;       // settings jump to their first values, and move once audio runs
     bool isSilent = true;           // every audio memory is zero: nothing rendered since the last clear
     float lineThreeRing[chunkLength] {};   // line 3's output one chunk ago, by chunk position

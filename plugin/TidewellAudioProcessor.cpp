@@ -139,7 +139,7 @@ const juce::String TidewellAudioProcessor::getName() const
     return "Corvalune";
 }
 
-void TidewellAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+void TidewellAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     if (sampleRate != (double) firstEngine.getSampleRate() && isUsableSampleRate (sampleRate))
     {

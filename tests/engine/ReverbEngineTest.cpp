@@ -168,9 +168,12 @@ TEST (ReverbEngine, StereoClearsTheTailOnlyWhenTheModeChanges)
         const auto kept = render (*engine, silence, silence, 512);
         EXPECT_NE (kept.left[100], 0.0f);
 
+        // A real change fades the tail out within the next two chunks, then
+        // clears it.
         engine->setParameter (stereoIndex, sent);
         const auto out = render (*engine, silence, silence, 512);
-        const bool cleared = std::all_of (out.left.begin(), out.left.end(), [] (float s) { return s == 0.0f; });
+        EXPECT_NE (out.left[0], 0.0f);
+        const bool cleared = std::all_of (out.left.begin() + 2 * chunkLength, out.left.end(), [] (float s) { return s == 0.0f; });
         EXPECT_EQ (cleared, sent == 1.0) << "Stereo " << sent;
     }
 }
