@@ -265,6 +265,9 @@ void ReverbEngine::updateLoopGain() noexcept
     feedbackGain = (float) tenToThe ((double) exponent);
 }
 
+// Delays, depths and coefficients become targets the elements move to on
+// the next grid point (at once while nothing sounds); rates act at once, as
+// the modulation's phase runs on smoothly at any rate.
 void ReverbEngine::updateDiffusers() noexcept
 {
     const auto rate = (float) sampleRate;
@@ -272,11 +275,10 @@ void ReverbEngine::updateDiffusers() noexcept
     for (int32_t i = 0; i < 12; ++i)
     {
         auto& diffuser = diffusers[i];
-        diffuser.coefficient = diffuserCoefficient;
         diffuser.interpolate = true;
-        diffuser.baseDelay = delaySamples (tables.diffuserTimesMs[i], earlySize, sampleRate);
-        diffuser.depth = modulate * allpassDepthSamples;
         diffuser.rate = tables.diffuserRatesHz[i] / rate * modRate;
+        diffuserTargets[i] = { delaySamples (tables.diffuserTimesMs[i], earlySize, sampleRate), diffuserCoefficient,
+                               modulate * allpassDepthSamples };
     }
 }
 
@@ -289,16 +291,28 @@ void ReverbEngine::updateTank() noexcept
     for (int32_t j = 0; j < 4; ++j)
     {
         auto& slot = tankAllpasses[j];
-        slot.coefficient = tankAllpassCoefficient;
         slot.interpolate = true;
-        slot.baseDelay = delaySamples (tables.tankAllpassTimesMs[j], tankAllpassScale, sampleRate);
-        slot.depth = modulate * allpassDepthSamples;
         slot.rate = tables.tankAllpassRatesHz[j] / rate * modRate;
+        tankAllpassTargets[j] = { delaySamples (tables.tankAllpassTimesMs[j], tankAllpassScale, sampleRate),
+                                  tankAllpassCoefficient, modulate * allpassDepthSamples };
 
-        auto& line = lines[j];
-        line.baseDelay = delaySamples (tables.lineTimesMs[j], lateSize, sampleRate);
-        line.depth = (double) (modulate * (j == 0 ? firstLineDepthSamples : otherLineDepthSamples));
-        line.rate = (double) (tables.lineRatesHz[j] / rate * modRate);
+        lines[j].rate = (double) (tables.lineRatesHz[j] / rate * modRate);
+        lineTargets[j] = { delaySamples (tables.lineTimesMs[j], lateSize, sampleRate),
+                           (double) (modulate * (j == 0 ? firstLineDepthSamples : otherLineDepthSamples)) };
+    }
+
+    if (! hasRendered || isSilent)
+        moveElements (0);
+}
+
+void ReverbEngine::moveElements (int32_t samples) noexcept
+{
+    for (int32_t i = 0; i < 12; ++i)
+        diffusers[i].moveTo (diffuserTargets[i], samples);
+    for (int32_t j = 0; j < 4; ++j)
+    {
+        tankAllpasses[j].moveTo (tankAllpassTargets[j], samples);
+        lines[j].moveTo (lineTargets[j], samples);
     }
 }
 
@@ -438,6 +452,8 @@ void ReverbEngine::updateMoves() noexcept
         dryGlide.jumpTo (dryGain);
         wetGlide.jumpTo (wetGain);
     }
+
+    moveElements (isSilent ? 0 : moveSamples);
 
     if (isSilent)
     {

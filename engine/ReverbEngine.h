@@ -154,6 +154,7 @@ private:
     void updateLoopGain() noexcept;
     void updateDiffusers() noexcept;
     void updateTank() noexcept;
+    void moveElements (int32_t samples) noexcept;
 
     void beginChunk() noexcept;
     void joinFirstEngine (const ReverbEngine& first) noexcept;
@@ -227,6 +228,11 @@ private:
     bool hasRendered = false;       // settings jump to their first values, and move once audio runs
     bool isSilent = true;           // every audio memory is zero: nothing rendered since the last clear
     float lineThreeRing[chunkLength] {};   // line 3's output one chunk ago, by chunk position
+
+    // The settings the elements move to.
+    ModulatedAllpass::Settings diffuserTargets[12] {};
+    ModulatedAllpass::Settings tankAllpassTargets[4] {};
+    ModulatedDelayLine::Settings lineTargets[4] {};
 
     // Samples of memory each element can read back at this rate, under any
     // setting.

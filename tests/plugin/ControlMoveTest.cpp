@@ -94,18 +94,23 @@ double crackleDb (const juce::AudioBuffer<float>& output, const Window& w)
     return peak;
 }
 
-// The lowest 50 ms level of `moved` against the quieter held render, in dB.
-double worstDipDb (const juce::AudioBuffer<float>& moved, const juce::AudioBuffer<float>& before,
-                   const juce::AudioBuffer<float>& after, const Window& w)
+// The 50 ms levels of `moved` against the held renders, in dB: the deepest
+// dip below the quieter one and the highest swell above the louder one.
+std::pair<double, double> levelExcursionsDb (const juce::AudioBuffer<float>& moved, const juce::AudioBuffer<float>& before,
+                                             const juce::AudioBuffer<float>& after, const Window& w)
 {
     const int span = (int) (0.05 * rate);
     const auto levelDb = [span] (const juce::AudioBuffer<float>& b, int start)
     { return 20.0 * std::log10 ((double) b.getRMSLevel (0, start, span) + 1.0e-30); };
 
-    double worst = 0.0;
+    double dip = 0.0, swell = 0.0;
     for (int start = w.from; start + span <= w.to; start += span / 5)
-        worst = std::min (worst, levelDb (moved, start) - std::min (levelDb (before, start), levelDb (after, start)));
-    return worst;
+    {
+        const double level = levelDb (moved, start), held[] = { levelDb (before, start), levelDb (after, start) };
+        dip = std::min (dip, level - std::min (held[0], held[1]));
+        swell = std::max (swell, level - std::max (held[0], held[1]));
+    }
+    return { dip, swell };
 }
 
 class ControlMoveTest : public ::testing::TestWithParam<ControlMove>
@@ -156,8 +161,10 @@ TEST_P (ControlMoveTest, RidingItAddsNoCrackle)
 
             if (c.isSize)
             {
-                const double dip = worstDipDb (move.moved, heldFrom, move.heldAfter, { "", moveStart, move.lastChange + 48000 });
-                std::printf ("[ move     ] %-9s %-5s %-6s level dip %.1f dB\n", c.name, move.name, signalName, dip);
+                const auto [dip, swell] = levelExcursionsDb (move.moved, heldFrom, move.heldAfter,
+                                                             { "", moveStart, move.lastChange + 48000 });
+                std::printf ("[ move     ] %-9s %-5s %-6s level dip %.1f dB, swell %+.1f dB\n", c.name, move.name, signalName,
+                             dip, swell);
                 EXPECT_TRUE (! c.moves || dip >= -3.0) << c.name << " " << move.name << " on " << signalName;
             }
         }
@@ -168,12 +175,12 @@ INSTANTIATE_TEST_SUITE_P (EveryControl, ControlMoveTest, ::testing::Values (
     ControlMove { "Dry", 0, 0.3f, 0.6f, 0.7f, false },
     ControlMove { "Wet", 1, 0.3f, 0.6f, 0.7f, false },
     ControlMove { "Decay", 2, 0.3f, 0.6f, 0.7f, false },
-    ControlMove { "Diffuse", 3, 0.3f, 0.6f, 0.7f, false, false },
-    ControlMove { "EarlySize", 4, 0.3f, 0.6f, 0.7f, true, false },
-    ControlMove { "LateSize", 5, 0.3f, 0.6f, 0.7f, true, false },
+    ControlMove { "Diffuse", 3, 0.3f, 0.6f, 0.7f, false },
+    ControlMove { "EarlySize", 4, 0.3f, 0.6f, 0.7f, true },
+    ControlMove { "LateSize", 5, 0.3f, 0.6f, 0.7f, true },
     ControlMove { "LowCut", 6, 0.3f, 0.6f, 0.7f, false },
     ControlMove { "HighCut", 7, 0.3f, 0.6f, 0.7f, false },
-    ControlMove { "Modulate", 8, 0.3f, 0.6f, 0.7f, false, false },
+    ControlMove { "Modulate", 8, 0.3f, 0.6f, 0.7f, false },
     ControlMove { "ModRate", 9, 0.3f, 0.6f, 0.7f, false },
     ControlMove { "Lows", 10, 0.3f, 0.6f, 0.7f, false },
     ControlMove { "Highs", 11, 0.3f, 0.6f, 0.7f, false },
