@@ -62,8 +62,6 @@ void engineBenchmark (benchmark::State& state, bool stereo, float shimmer)
     auto second = std::make_unique<corvalune::ReverbEngine> (sampleRate, true);
     configure (*first, stereo, shimmer);
     configure (*second, stereo, shimmer);
-    first->setChunkLength (blockSize);     // as the processor prepared for these blocks
-    second->setChunkLength (blockSize);
 
     const auto& in = input();
     std::vector<float> outL (blockSize), outR (blockSize);
@@ -142,8 +140,6 @@ struct EventRig
         second = std::make_unique<corvalune::ReverbEngine> (sampleRate, true);
         configure (*first, false, 0.0f);
         configure (*second, false, 0.0f);
-        first->setChunkLength (eventBlock);
-        second->setChunkLength (eventBlock);
     }
 
     void pushPreset (float decay, float stereo)

@@ -25,6 +25,12 @@ inline void scaleBlock (float* block, float gain, int32_t n) noexcept
         block[k] *= gain;
 }
 
+inline void multiplyBlock (float* __restrict block, const float* __restrict gains, int32_t n) noexcept
+{
+    for (int32_t k = 0; k < n; ++k)
+        block[k] *= gains[k];
+}
+
 inline void addScaledBlock (float* __restrict dest, const float* __restrict source, float gain, int32_t n) noexcept
 {
     for (int32_t k = 0; k < n; ++k)
@@ -51,19 +57,21 @@ inline void mixWetAndDryBlock (float* __restrict dest, const float* __restrict w
     }
 }
 
-// The gains of samples first .. first + n - 1 of a chunk of `length` whose
-// gain moves from `from` to `to`, reaching `to` exactly at its last sample.
-// The move is an S-curve (3u^2 - 2u^3): a straight ramp's corners would be
-// heard as clicks in the top octave.
-inline void rampBlock (float* gains, float from, float to, int32_t first, int32_t length, int32_t n) noexcept
+// As sumScaledBlock, with a gain per sample.
+inline void sumScaledRampBlock (float* __restrict dest, const float* __restrict a, const float* __restrict b,
+                                const float* __restrict gains, int32_t n) noexcept
 {
-    const float span = to - from;
-    const auto inverseLength = 1.0f / (float) length;
     for (int32_t k = 0; k < n; ++k)
-    {
-        const float u = (float) (length - 1 - first - k) * inverseLength;   // of the move still to come
-        gains[k] = to - span * (u * u * (3.0f - 2.0f * u));
-    }
+        dest[k] = a[k] + gains[k] * b[k];
+}
+
+// A crossfade with a weight per sample, exactly `from` at 0 and `to` at 1;
+// dest may be `to`.
+inline void crossfadeBlock (float* dest, const float* __restrict from, const float* to, const float* __restrict mix,
+                            int32_t n) noexcept
+{
+    for (int32_t k = 0; k < n; ++k)
+        dest[k] = (1.0f - mix[k]) * from[k] + mix[k] * to[k];
 }
 
 // As mixWetAndDryBlock, with a gain per sample.
@@ -94,10 +102,21 @@ inline void zeroRingUpTo (float* ring, int32_t length, int32_t index, int32_t co
     zeroBlock (ring + length + first, -first);
 }
 
-// As addScaledBlock, with non-finite source samples taken as 0.
-inline void addScaledFiniteBlock (float* __restrict dest, const float* __restrict source, float gain, int32_t n) noexcept
+// `in` itself when every sample is finite; otherwise a copy in `spare` with
+// the non-finite ones (NaN, infinities) as 0, which is how the engine hears
+// them on every path: one NaN would otherwise circulate in the tank for ever.
+inline const float* finiteInput (const float* in, float* spare, int32_t n) noexcept
 {
+    bool allFinite = true;
     for (int32_t k = 0; k < n; ++k)
-        dest[k] += gain * (std::isfinite (source[k]) ? source[k] : 0.0f);
+        allFinite &= std::isfinite (in[k]);
+
+    if (allFinite)
+        return in;
+
+    for (int32_t k = 0; k < n; ++k)
+        spare[k] = std::isfinite (in[k]) ? in[k] : 0.0f;
+    return spare;
 }
+
 } // namespace corvalune

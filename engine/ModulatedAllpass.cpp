@@ -259,17 +259,120 @@ void ModulatedAllpass::process (const float* input, int32_t numSamples) noexcept
     if (n <= 0)
         return;
 
+    const int32_t moved = isMoving() ? processMoving (input, n) : 0;
+    if (moved == n)
+        return;
+
     if (rate == 0.0f)
-        processHeld (input, n);
+        processHeld (input + moved, output + moved, n - moved);
     else
-        processModulated (input, n);
+        processModulated (input + moved, output + moved, n - moved);
+}
+
+void ModulatedAllpass::moveTo (const Settings& target, int32_t samples) noexcept
+{
+    if (samples <= 0)
+    {
+        if (isMoving())
+            finishMove();
+        if (! (target == lastTarget))
+        {
+            baseDelay = target.baseDelay;
+            coefficient = target.coefficient;
+            depth = target.depth;
+        }
+        lastTarget = target;
+        return;
+    }
+
+    if (isMoving() || target == lastTarget)
+        return;
+
+    moveFrom = { baseDelay, coefficient, depth };
+    moveTarget = target;
+    lastTarget = target;
+    movePosition = 0;
+    moveLength = samples;
+}
+
+// The settings arrive, and the tap of the last update follows them, so the
+// fast paths carry on from here.
+void ModulatedAllpass::finishMove() noexcept
+{
+    baseDelay = moveTarget.baseDelay;
+    coefficient = moveTarget.coefficient;
+    depth = moveTarget.depth;
+    moveLength = 0;
+    constrainSettings();
+    adoptTap (tapAt (sine));
+}
+
+// The interpolated read of a delay of `position` samples behind `index`, as
+// the fast paths read it.
+float ModulatedAllpass::delayedAt (int32_t index, float position) const noexcept
+{
+    if (std::isnan (position))
+        position = 1.0f;
+    position = std::clamp (position, 1.0f, (float) maxDelay);
+
+    const auto offset = (int32_t) position;
+    const float fraction = position - (float) offset;
+    const float near = memory[wrapped (index - offset)];
+    const float far = memory[wrapped (index - offset - 1)];
+    return interpolate ? far * fraction + near * (1.0f - fraction) : near;
+}
+
+// Sample by sample while a move lasts, with the modulation updated on the
+// same samples as the fast paths update it. Returns the samples rendered,
+// up to the end of the move.
+int32_t ModulatedAllpass::processMoving (const float* input, int32_t n) noexcept
+{
+    const bool crossfade = moveFrom.baseDelay != moveTarget.baseDelay;
+    const float inverseLength = 1.0f / (float) moveLength;
+
+    for (int32_t k = 0; k < n; ++k)
+    {
+        if (updateCounter >= (uint32_t) modulationInterval)
+        {
+            advancePhase();
+            updateCounter = 0;
+        }
+
+        ++movePosition;
+        const float u = (float) (moveLength - movePosition) * inverseLength;   // of the move still to come
+        const float m = 1.0f - u * u * (3.0f - 2.0f * u);
+        const float swing = (moveFrom.depth + (moveTarget.depth - moveFrom.depth) * m) * sine;
+        const float g = moveFrom.coefficient + (moveTarget.coefficient - moveFrom.coefficient) * m;
+
+        float delayed = delayedAt (writeIndex, swing + (float) moveFrom.baseDelay);
+        if (crossfade)
+        {
+            // Equal power: the two taps of a changed delay are heard as unrelated.
+            const float norm = 1.0f / std::sqrt ((1.0f - m) * (1.0f - m) + m * m);
+            delayed = (1.0f - m) * norm * delayed + m * norm * delayedAt (writeIndex, swing + (float) moveTarget.baseDelay);
+        }
+
+        const float v = delayed * g + input[k];
+        memory[writeIndex] = v;
+        output[k] = delayed - v * g;
+        if (++writeIndex == memoryLength)
+            writeIndex = 0;
+        ++updateCounter;
+
+        if (movePosition == moveLength)
+        {
+            finishMove();
+            return k + 1;
+        }
+    }
+    return n;
 }
 
 // The delay is held between modulation updates, so the samples up to the next
 // update form a run. An element whose update would change nothing (no
 // modulation, settings as last applied) runs on across update points, as far
 // as its taps only read samples written before the run.
-void ModulatedAllpass::processHeld (const float* input, int32_t n) noexcept
+void ModulatedAllpass::processHeld (const float* input, float* out, int32_t n) noexcept
 {
     for (int32_t i = 0; i < n;)
     {
@@ -288,7 +391,7 @@ void ModulatedAllpass::processHeld (const float* input, int32_t n) noexcept
         if (stationary)
             run = std::max (run, longestContiguousRun (n - i));
 
-        renderRun (input + i, output + i, run);
+        renderRun (input + i, out + i, run);
 
         // Samples since the last update point, as if every update had run.
         updateCounter = (updateCounter + (uint32_t) run - 1u) % (uint32_t) modulationInterval + 1u;
@@ -299,7 +402,7 @@ void ModulatedAllpass::processHeld (const float* input, int32_t n) noexcept
 // A modulated element updates at every update point. All of the chunk's
 // updates are worked out first: they depend only on the modulation, so the
 // sines are computed back to back instead of each holding up its run.
-void ModulatedAllpass::processModulated (const float* input, int32_t n) noexcept
+void ModulatedAllpass::processModulated (const float* input, float* out, int32_t n) noexcept
 {
     Schedule schedule;
     const int32_t firstRun = std::min (n, modulationInterval - std::min ((int32_t) updateCounter, modulationInterval));
@@ -330,7 +433,7 @@ void ModulatedAllpass::processModulated (const float* input, int32_t n) noexcept
     // tap lies at least one run back: then each run is one plain loop.
     if (count > 0 && writeIndex + n <= memoryLength && writeIndex - longest - 1 >= 0 && shortest >= modulationInterval)
     {
-        renderClearRuns (input, schedule, firstRun, n);
+        renderClearRuns (input, out, schedule, firstRun, n);
         writeIndex += n;
         if (writeIndex == memoryLength)
             writeIndex = 0;
@@ -341,20 +444,20 @@ void ModulatedAllpass::processModulated (const float* input, int32_t n) noexcept
     forEachRun (firstRun, n, [&] (int32_t j, int32_t i, int32_t run)
     {
         adoptTap (schedule.get (j));
-        renderRun (input + i, output + i, run);
+        renderRun (input + i, out + i, run);
     });
 }
 
-void ModulatedAllpass::renderClearRuns (const float* input, const Schedule& schedule, int32_t firstRun, int32_t n) noexcept
+void ModulatedAllpass::renderClearRuns (const float* input, float* out, const Schedule& schedule, int32_t firstRun, int32_t n) noexcept
 {
     if (interpolate)
-        renderClearRuns<true> (input, schedule, firstRun, n);
+        renderClearRuns<true> (input, out, schedule, firstRun, n);
     else
-        renderClearRuns<false> (input, schedule, firstRun, n);
+        renderClearRuns<false> (input, out, schedule, firstRun, n);
 }
 
 template <bool interpolated>
-void ModulatedAllpass::renderClearRuns (const float* input, const Schedule& schedule, int32_t firstRun, int32_t n) noexcept
+void ModulatedAllpass::renderClearRuns (const float* input, float* out, const Schedule& schedule, int32_t firstRun, int32_t n) noexcept
 {
     float* const write = memory + writeIndex;
     const float g = coefficient;
@@ -362,7 +465,7 @@ void ModulatedAllpass::renderClearRuns (const float* input, const Schedule& sche
     forEachRun (firstRun, n, [&] (int32_t j, int32_t i, int32_t run)
     {
         const float* near = write + i - schedule.offset[j];
-        allpassRun<interpolated> (input + i, output + i, write + i, near, near - 1, g, schedule.weightNear[j], schedule.weightFar[j], run);
+        allpassRun<interpolated> (input + i, out + i, write + i, near, near - 1, g, schedule.weightNear[j], schedule.weightFar[j], run);
     });
 }
 

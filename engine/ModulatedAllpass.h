@@ -37,6 +37,27 @@ public:
 
     [[nodiscard]] const float* getOutput() const noexcept { return output; }
 
+    // What a move changes; rate and interpolate are written directly.
+    struct Settings
+    {
+        int32_t baseDelay;
+        float coefficient;
+        float depth;
+
+        bool operator== (const Settings& o) const noexcept
+        {
+            return baseDelay == o.baseDelay && coefficient == o.coefficient && depth == o.depth;
+        }
+    };
+
+    // Takes `target` over `samples` on an S-curve: the coefficient and depth
+    // glide, and a new delay is crossfaded in from the old one's tap, so that
+    // nothing steps. With 0 samples the settings change at once (a move under
+    // way ends there). A new target during a move waits for the next call
+    // after it.
+    void moveTo (const Settings& target, int32_t samples) noexcept;
+    [[nodiscard]] bool isMoving() const noexcept { return moveLength > 0; }
+
 private:
     using Schedule = TapSchedule<float>;
     using Tap = Schedule::Tap;
@@ -47,11 +68,14 @@ private:
     void constrainSettings() noexcept;
     [[nodiscard]] Tap tapAt (float s) const noexcept;
     void plan (const float* sines, int32_t count, Schedule& schedule, int32_t first) const noexcept;
-    void processHeld (const float* input, int32_t n) noexcept;
-    void processModulated (const float* input, int32_t n) noexcept;
-    void renderClearRuns (const float* input, const Schedule& schedule, int32_t firstRun, int32_t n) noexcept;
+    void processHeld (const float* input, float* out, int32_t n) noexcept;
+    void processModulated (const float* input, float* out, int32_t n) noexcept;
+    [[nodiscard]] int32_t processMoving (const float* input, int32_t n) noexcept;
+    void finishMove() noexcept;
+    [[nodiscard]] float delayedAt (int32_t index, float position) const noexcept;
+    void renderClearRuns (const float* input, float* out, const Schedule& schedule, int32_t firstRun, int32_t n) noexcept;
     template <bool interpolated>
-    void renderClearRuns (const float* input, const Schedule& schedule, int32_t firstRun, int32_t n) noexcept;
+    void renderClearRuns (const float* input, float* out, const Schedule& schedule, int32_t firstRun, int32_t n) noexcept;
     void renderRun (const float* input, float* out, int32_t run) noexcept;
     [[nodiscard]] Tap currentTap() const noexcept;
     void adoptTap (const Tap& tap) noexcept;
@@ -73,6 +97,10 @@ private:
     float sinePhase = 0.0f;       // phase the sine below belongs to
     float sine = 0.0f;            // sine of the modulation at sinePhase
     CheckedDelayLimits<float> limits;
+    Settings moveFrom {}, moveTarget {};
+    Settings lastTarget { -1, 0.0f, 0.0f };
+    int32_t movePosition = 0;
+    int32_t moveLength = 0;       // 0: not moving
 
 public:
     // Settings, written directly by the engine. coefficient and interpolate act

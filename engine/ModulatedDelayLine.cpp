@@ -88,6 +88,14 @@ void ModulatedDelayLine::process (const float* input, int32_t numSamples) noexce
     const int32_t n = std::min (numSamples, maxChunkSize);
     if (n <= 0)
         return;
+
+    const int32_t moved = isMoving() ? processMoving (input, n) : 0;
+    if (moved < n)
+        processSteady (input + moved, output + moved, n - moved);
+}
+
+void ModulatedDelayLine::processSteady (const float* input, float* out, int32_t n) noexcept
+{
     const auto phase = (int32_t) (sampleCounter % modulationInterval);
     const int32_t firstRun = std::min (n, phase == 0 ? 0 : modulationInterval - phase);
     const int32_t first = firstRun > 0 ? 1 : 0;
@@ -115,7 +123,7 @@ void ModulatedDelayLine::process (const float* input, int32_t numSamples) noexce
     // then the chunk is written in one go and each run read in one loop.
     if (writeIndex + n <= memoryLength && writeIndex - longest - 1 >= 0)
     {
-        renderClearChunk (input, schedule, firstRun, n);
+        renderClearChunk (input, out, schedule, firstRun, n);
     }
     else
     {
@@ -123,7 +131,7 @@ void ModulatedDelayLine::process (const float* input, int32_t numSamples) noexce
         forEachRun (firstRun, n, [&] (int32_t j, int32_t i, int32_t run)
         {
             adoptTap (schedule.get (j));
-            processSamples (input + i, output + i, run);
+            processSamples (input + i, out + i, run);
             writeIndex = advanceBy (writeIndex, run);
         });
     }
@@ -133,7 +141,7 @@ void ModulatedDelayLine::process (const float* input, int32_t numSamples) noexce
 
 // Every tap lies behind the sample being written and before the memory's
 // end, so writing the whole chunk first changes no read.
-void ModulatedDelayLine::renderClearChunk (const float* input, const Schedule& schedule, int32_t firstRun, int32_t n) noexcept
+void ModulatedDelayLine::renderClearChunk (const float* input, float* out, const Schedule& schedule, int32_t firstRun, int32_t n) noexcept
 {
     float* const write = memory + writeIndex;
     std::copy (input, input + n, write);
@@ -141,7 +149,7 @@ void ModulatedDelayLine::renderClearChunk (const float* input, const Schedule& s
     forEachRun (firstRun, n, [&] (int32_t j, int32_t i, int32_t run)
     {
         const float* near = write + i - schedule.offset[j];
-        readRun (near, near - 1, output + i, schedule.weightNear[j], schedule.weightFar[j], run);
+        readRun (near, near - 1, out + i, schedule.weightNear[j], schedule.weightFar[j], run);
     });
 
     writeIndex += n;
@@ -164,6 +172,100 @@ void ModulatedDelayLine::processSamples (const float* input, float* out, int32_t
         near = advance (near);
         far = advance (far);
     }
+}
+
+void ModulatedDelayLine::moveTo (const Settings& target, int32_t samples) noexcept
+{
+    if (samples <= 0)
+    {
+        if (isMoving())
+            finishMove();
+        if (! (target == lastTarget))
+        {
+            baseDelay = target.baseDelay;
+            depth = target.depth;
+        }
+        lastTarget = target;
+        return;
+    }
+
+    if (isMoving() || target == lastTarget)
+        return;
+
+    moveFrom = { baseDelay, depth };
+    moveTarget = target;
+    lastTarget = target;
+    moveSine = sineAt (lfoPhase);
+    movePosition = 0;
+    moveLength = samples;
+}
+
+// The settings arrive, and the tap of the last update follows them, so the
+// fast path carries on from here.
+void ModulatedDelayLine::finishMove() noexcept
+{
+    baseDelay = moveTarget.baseDelay;
+    depth = moveTarget.depth;
+    moveLength = 0;
+    constrainSettings();
+    adoptTap (tapAt (moveSine));
+}
+
+// The interpolated read of a delay of `position` samples behind the slot
+// just written at `index`, as the fast path reads it.
+double ModulatedDelayLine::delayedAt (int32_t index, double position) const noexcept
+{
+    if (std::isnan (position))
+        position = 1.0;
+    position = std::clamp (position, 1.0, (double) maxDelay);
+
+    const auto whole = (int32_t) position;
+    const double fraction = position - (double) whole;
+    const int32_t near = wrapBelowZero (index - whole);
+    return (double) memory[near] * (1.0 - fraction) + (double) memory[wrapBelowZero (near - 1)] * fraction;
+}
+
+// Sample by sample while a move lasts, with the modulation updated on the
+// same samples as the fast path updates it. Returns the samples rendered, up
+// to the end of the move.
+int32_t ModulatedDelayLine::processMoving (const float* input, int32_t n) noexcept
+{
+    const bool crossfade = moveFrom.baseDelay != moveTarget.baseDelay;
+    const double inverseLength = 1.0 / (double) moveLength;
+
+    for (int32_t k = 0; k < n; ++k)
+    {
+        if (sampleCounter % modulationInterval == 0)
+        {
+            advancePhase();
+            moveSine = sineAt (lfoPhase);
+        }
+
+        ++movePosition;
+        const double u = (double) (moveLength - movePosition) * inverseLength;   // of the move still to come
+        const double m = 1.0 - u * u * (3.0 - 2.0 * u);
+        const double swing = (moveFrom.depth + (moveTarget.depth - moveFrom.depth) * m) * moveSine;
+
+        memory[writeIndex] = input[k];
+        double delayed = delayedAt (writeIndex, swing + (double) moveFrom.baseDelay);
+        if (crossfade)
+        {
+            // Equal power: the two taps of a changed delay are heard as unrelated.
+            const double norm = 1.0 / std::sqrt ((1.0 - m) * (1.0 - m) + m * m);
+            delayed = (1.0 - m) * norm * delayed + m * norm * delayedAt (writeIndex, swing + (double) moveTarget.baseDelay);
+        }
+
+        output[k] = (float) delayed;
+        writeIndex = advance (writeIndex);
+        ++sampleCounter;
+
+        if (movePosition == moveLength)
+        {
+            finishMove();
+            return k + 1;
+        }
+    }
+    return n;
 }
 
 void ModulatedDelayLine::clear() noexcept

@@ -34,6 +34,22 @@ public:
 
     [[nodiscard]] const float* getOutput() const noexcept { return output; }
 
+    // What a move changes; rate is written directly.
+    struct Settings
+    {
+        int32_t baseDelay;
+        double depth;
+
+        bool operator== (const Settings& o) const noexcept { return baseDelay == o.baseDelay && depth == o.depth; }
+    };
+
+    // Takes `target` over `samples` on an S-curve: the depth glides, and a
+    // new delay is crossfaded in from the old one's tap, so that nothing
+    // steps. With 0 samples the settings change at once (a move under way
+    // ends there). A new target during a move waits for the next call after it.
+    void moveTo (const Settings& target, int32_t samples) noexcept;
+    [[nodiscard]] bool isMoving() const noexcept { return moveLength > 0; }
+
 private:
     using Schedule = TapSchedule<double>;
     using Tap = Schedule::Tap;
@@ -46,8 +62,12 @@ private:
     void plan (const double* sines, int32_t count, Schedule& schedule, int32_t first) const noexcept;
     [[nodiscard]] Tap currentTap() const noexcept;
     void adoptTap (const Tap& tap) noexcept;
-    void renderClearChunk (const float* input, const Schedule& schedule, int32_t firstRun, int32_t n) noexcept;
     void processSamples (const float* input, float* out, int32_t run) noexcept;
+    void processSteady (const float* input, float* out, int32_t n) noexcept;
+    [[nodiscard]] int32_t processMoving (const float* input, int32_t n) noexcept;
+    void finishMove() noexcept;
+    [[nodiscard]] double delayedAt (int32_t index, double position) const noexcept;
+    void renderClearChunk (const float* input, float* out, const Schedule& schedule, int32_t firstRun, int32_t n) noexcept;
 
     float memory[memoryLength] {};
     float output[maxChunkSize] {};
@@ -58,6 +78,11 @@ private:
     double weightNear = 1.0;      // 1 - fractional part of the delay
     double weightFar = 0.0;       // fractional part of the delay
     CheckedDelayLimits<double> limits;
+    Settings moveFrom {}, moveTarget {};
+    Settings lastTarget { -1, 0.0 };
+    double moveSine = 0.0;        // the sine of the last update, while moving
+    int32_t movePosition = 0;
+    int32_t moveLength = 0;       // 0: not moving
 
 public:
     // Settings, written directly by the engine; they act from the next update.

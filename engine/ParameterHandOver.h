@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../plugin/ParameterTable.h"
 #include "ReverbEngine.h"
 
 #include <atomic>
@@ -29,6 +30,8 @@ public:
 
 private:
     static constexpr int32_t numSlots = 17;
+    static_assert (numSlots == numParameters, "one slot per parameter");
+    static_assert (numSlots <= 32, "pendingMask has a bit per slot");
 
     std::atomic<double> values[numSlots];
     std::atomic<uint32_t> pendingMask { 0 };   // bit i: values[i] not yet applied

@@ -15,6 +15,14 @@ namespace
     constexpr float lowShelfHz = 150.0f;
     constexpr float highShelfHz = 4000.0f;
 
+    // How long a control's move takes while audio plays: long enough that no
+    // step reaches the top octave, short enough to follow a hand on a knob.
+    constexpr double moveSeconds = 0.02;
+
+    // How long the wet output takes to fade out before a change that clears
+    // the reverb (the Stereo switch).
+    constexpr double fadeSeconds = 0.005;
+
     float decibelsToGain (double dB) noexcept
     {
         return dB <= -30.0 ? 0.0f : tenToTheFloat (0.05f * (float) dB);
@@ -60,8 +68,11 @@ ReverbEngine::ReverbEngine (int32_t rate, bool secondEngine) noexcept
     highCutFilter.frequency = 20000.0f;
     lowCutFilter.frequency = 20.0f;
 
+    moveSamples = std::max (1, (int32_t) (moveSeconds * rate));
+    fadeSamples = std::max (1, (int32_t) (fadeSeconds * rate));
     updateReach();
     updateSettings();
+    updateMoves();
 }
 
 void ReverbEngine::setSampleRate (int32_t newSampleRate) noexcept
@@ -73,6 +84,8 @@ void ReverbEngine::setSampleRate (int32_t newSampleRate) noexcept
     // way ends here.
     restartGrid();
     sampleRate = newSampleRate;
+    moveSamples = std::max (1, (int32_t) (moveSeconds * newSampleRate));
+    fadeSamples = std::max (1, (int32_t) (fadeSeconds * newSampleRate));
 
     for (auto* filter : { &highCutFilter, &lowCutFilter, &highShelf, &lowShelf })
         filter->setSampleRate (newSampleRate);
@@ -131,19 +144,29 @@ void ReverbEngine::storeParameter (int32_t index, double normalisedValue) noexce
         case stereoIndex:
             // Hosts re-send unchanged values (transport start, flat lanes,
             // state restores): only a real change of mode cuts the tail.
-            // The second engine renders only in stereo mode, so it is cleared
-            // on the way in.
-            if (stereoMode != (value == 1.0))
-            {
-                stereoMode = value == 1.0;
-                if (! isSecondEngine || stereoMode)
-                    reset();
-            }
+            // While audio plays the wet output fades out first and the mode
+            // changes at the end of the chunk where the fade ends; an idle
+            // second engine, or a silent one, changes at once.
+            stereoWanted = value == 1.0;
+            if (! hasRendered || isSilent || (isSecondEngine && ! stereoMode))
+                switchStereoMode();
             break;
         case saturateIndex:  saturationMode = (SaturationMode) (int32_t) value; break;
         case freezeIndex:    freeze = value > 0.5; break;
         default:             break;
     }
+}
+
+// The second engine renders only in stereo mode, so it is cleared on the way
+// in.
+void ReverbEngine::switchStereoMode() noexcept
+{
+    if (stereoMode == stereoWanted)
+        return;
+
+    stereoMode = stereoWanted;
+    if (! isSecondEngine || stereoMode)
+        reset();
 }
 
 void ReverbEngine::reset() noexcept
@@ -161,7 +184,7 @@ void ReverbEngine::reset() noexcept
         diffusers[i].clearRecent (diffuserReach[i]);
 
     clearShortMemories();
-    zeroBlock (lineThreeRing, chunkLength);   // the rest is zeroed when a longer chunk needs it
+    zeroBlock (lineThreeRing, chunkLength);
 }
 
 void ReverbEngine::clearAllMemory() noexcept
@@ -174,7 +197,7 @@ void ReverbEngine::clearAllMemory() noexcept
         diffuser.clear();
 
     clearShortMemories();
-    zeroBlock (lineThreeRing, maxChunkSize);
+    zeroBlock (lineThreeRing, chunkLength);
 }
 
 // What a clear zeroes whole either way: the shifters' buffers and the filters'
@@ -209,23 +232,6 @@ void ReverbEngine::updateReach() noexcept
     }
 }
 
-void ReverbEngine::setChunkLength (int32_t length) noexcept
-{
-    nextChunkLength = std::clamp (length, 1, maxChunkSize);
-
-    if (chunkOffset == 0)
-        adoptChunkLength();
-}
-
-// Ring positions a longer chunk brings into use hold nothing of the last chunk.
-void ReverbEngine::adoptChunkLength() noexcept
-{
-    if (nextChunkLength > chunkLength)
-        zeroBlock (lineThreeRing + chunkLength, nextChunkLength - chunkLength);
-
-    chunkLength = nextChunkLength;
-}
-
 void ReverbEngine::restartGrid() noexcept
 {
     if (chunkOffset == 0)
@@ -233,8 +239,6 @@ void ReverbEngine::restartGrid() noexcept
 
     upShifter.cutChunkShort();
     downShifter.cutChunkShort();
-    dryRamp.from = dryRamp.to;
-    wetRamp.from = wetRamp.to;
     chunkOffset = 0;
 }
 
@@ -261,6 +265,9 @@ void ReverbEngine::updateLoopGain() noexcept
     feedbackGain = (float) tenToThe ((double) exponent);
 }
 
+// Delays, depths and coefficients become targets the elements move to on
+// the next grid point (at once while nothing sounds); rates act at once, as
+// the modulation's phase runs on smoothly at any rate.
 void ReverbEngine::updateDiffusers() noexcept
 {
     const auto rate = (float) sampleRate;
@@ -268,11 +275,10 @@ void ReverbEngine::updateDiffusers() noexcept
     for (int32_t i = 0; i < 12; ++i)
     {
         auto& diffuser = diffusers[i];
-        diffuser.coefficient = diffuserCoefficient;
         diffuser.interpolate = true;
-        diffuser.baseDelay = delaySamples (tables.diffuserTimesMs[i], earlySize, sampleRate);
-        diffuser.depth = modulate * allpassDepthSamples;
         diffuser.rate = tables.diffuserRatesHz[i] / rate * modRate;
+        diffuserTargets[i] = { delaySamples (tables.diffuserTimesMs[i], earlySize, sampleRate), diffuserCoefficient,
+                               modulate * allpassDepthSamples };
     }
 }
 
@@ -285,16 +291,28 @@ void ReverbEngine::updateTank() noexcept
     for (int32_t j = 0; j < 4; ++j)
     {
         auto& slot = tankAllpasses[j];
-        slot.coefficient = tankAllpassCoefficient;
         slot.interpolate = true;
-        slot.baseDelay = delaySamples (tables.tankAllpassTimesMs[j], tankAllpassScale, sampleRate);
-        slot.depth = modulate * allpassDepthSamples;
         slot.rate = tables.tankAllpassRatesHz[j] / rate * modRate;
+        tankAllpassTargets[j] = { delaySamples (tables.tankAllpassTimesMs[j], tankAllpassScale, sampleRate),
+                                  tankAllpassCoefficient, modulate * allpassDepthSamples };
 
-        auto& line = lines[j];
-        line.baseDelay = delaySamples (tables.lineTimesMs[j], lateSize, sampleRate);
-        line.depth = (double) (modulate * (j == 0 ? firstLineDepthSamples : otherLineDepthSamples));
-        line.rate = (double) (tables.lineRatesHz[j] / rate * modRate);
+        lines[j].rate = (double) (tables.lineRatesHz[j] / rate * modRate);
+        lineTargets[j] = { delaySamples (tables.lineTimesMs[j], lateSize, sampleRate),
+                           (double) (modulate * (j == 0 ? firstLineDepthSamples : otherLineDepthSamples)) };
+    }
+
+    if (! hasRendered || isSilent)
+        moveElements (0);
+}
+
+void ReverbEngine::moveElements (int32_t samples) noexcept
+{
+    for (int32_t i = 0; i < 12; ++i)
+        diffusers[i].moveTo (diffuserTargets[i], samples);
+    for (int32_t j = 0; j < 4; ++j)
+    {
+        tankAllpasses[j].moveTo (tankAllpassTargets[j], samples);
+        lines[j].moveTo (lineTargets[j], samples);
     }
 }
 
@@ -306,8 +324,8 @@ ReverbEngine::Routing ReverbEngine::routing() const noexcept
 
 void ReverbEngine::process (const float* inL, const float* inR, float* outL, float* outR, int32_t numSamples) noexcept
 {
-    float left[maxChunkSize];
-    float right[maxChunkSize];
+    float left[chunkLength];
+    float right[chunkLength];
 
     for (int32_t remaining = numSamples; remaining > 0;)
     {
@@ -340,14 +358,16 @@ void ReverbEngine::processStereo (ReverbEngine& first, ReverbEngine& second, con
                                   float* outL, float* outR, int32_t numSamples) noexcept
 {
     const bool pair = first.stereoMode && second.stereoMode && ! first.isSecondEngine && second.isSecondEngine
-                      && first.chunkOffset == second.chunkOffset && first.nextChunkLength == second.nextChunkLength;
-    float left[maxChunkSize];
-    float right[maxChunkSize];
+                      && first.chunkOffset == second.chunkOffset;
+    float left[chunkLength];
+    float right[chunkLength];
 
     for (int32_t start = 0; start < numSamples;)
     {
         if (pair && first.chunkOffset == 0)
         {
+            if (second.isSilent && first.hasRendered)
+                second.joinFirstEngine (first);
             first.beginChunk();
             second.beginChunk();
         }
@@ -375,40 +395,133 @@ void ReverbEngine::processStereo (ReverbEngine& first, ReverbEngine& second, con
     }
 }
 
+// A second engine entering stereo while audio plays (its memory cleared on
+// the way in) starts where the first engine stands: its levels, the fade-in
+// after the clear and the freeze blend, so that both sides move as one.
+void ReverbEngine::joinFirstEngine (const ReverbEngine& first) noexcept
+{
+    dryGlide = first.dryGlide;
+    wetGlide = first.wetGlide;
+    inputGlide = first.inputGlide;
+    freezeAmount = first.freezeAmount;
+    hasRendered = true;
+}
+
 // What holds for a whole chunk is settled on its grid point.
 void ReverbEngine::beginChunk() noexcept
 {
-    adoptChunkLength();
     freezeAmount = (float) ((freeze ? 1.0 : 0.0) * 0.05 + (double) freezeAmount * 0.95);
-    loopGain = (1.0f - freezeAmount) * feedbackGain + freezeAmount;
     route = routing();
+    updateMoves();
 
     chunkShimmer = shimmerMode;
     if (upVoiceOn (chunkShimmer))
         upShifter.beginChunk (chunkLength);
     if (downVoiceOn (chunkShimmer))
         downShifter.beginChunk (chunkLength);
-
-    // Before any audio the gains take their values at once; after that a
-    // change moves across the chunk instead of jumping.
-    const float dryBefore = hasRendered ? dryRamp.to : dryGain;
-    const float wetBefore = hasRendered ? wetRamp.to : wetGain;
-    dryRamp = { dryBefore, dryGain };
-    wetRamp = { wetBefore, wetGain };
     hasRendered = true;
+}
+
+void ReverbEngine::Crossfade::jumpTo (int32_t setting) noexcept
+{
+    from = to = setting;
+    mix.jumpTo (1.0f);
+}
+
+void ReverbEngine::Crossfade::begin (int32_t target, int32_t samples) noexcept
+{
+    if (target == to || ! isSteady())
+        return;
+
+    from = to;
+    to = target;
+    mix.jumpTo (0.0f);
+    mix.moveTo (1.0f, samples);
+}
+
+// Before any audio every setting takes its value at once; after that a change
+// moves over moveSamples. Settings that act on the reverb's memory jump while
+// it is silent: there is nothing to click.
+void ReverbEngine::updateMoves() noexcept
+{
+    const float loopGain = (1.0f - freezeAmount) * feedbackGain + freezeAmount;
+    const auto saturation = (int32_t) saturationMode;
+
+    if (! hasRendered)
+    {
+        dryGlide.jumpTo (dryGain);
+        wetGlide.jumpTo (wetGain);
+    }
+
+    moveElements (isSilent ? 0 : moveSamples);
+
+    if (isSilent)
+    {
+        loopGlide.jumpTo (loopGain);
+        stageFade.jumpTo (stages);
+        saturationFade.jumpTo (saturation);
+    }
+
+    loopGlide.moveTo (loopGain, moveSamples);
+    dryGlide.moveTo (dryGain, moveSamples);
+    if (stereoWanted != stereoMode)
+        wetGlide.moveTo (0.0f, fadeSamples);
+    else
+        wetGlide.moveTo (wetGain, moveSamples);
+    stageFade.begin (stages, moveSamples);
+    saturationFade.begin (saturation, moveSamples);
+}
+
+// This part's values of whatever is moving.
+void ReverbEngine::renderMoves (int32_t n) noexcept
+{
+    moving = { ! loopGlide.isSteady(), ! dryGlide.isSteady() || ! wetGlide.isSteady(), ! stageFade.isSteady(),
+               ! saturationFade.isSteady(), ! inputGlide.isSteady() };
+
+    if (moving.input)
+        inputGlide.render (inputGains, n);
+    if (moving.loop)
+        loopGlide.render (loopGains, n);
+    if (moving.gains)
+    {
+        dryGlide.render (dryGains, n);
+        wetGlide.render (wetGains, n);
+    }
+    if (moving.stage)
+        stageFade.mix.render (stageMix, n);
+    if (moving.saturation)
+        saturationFade.mix.render (saturationMix, n);
 }
 
 void ReverbEngine::endPart (int32_t n) noexcept
 {
     chunkOffset += n;
-    if (chunkOffset >= chunkLength)
-        chunkOffset = 0;
+    if (chunkOffset < chunkLength)
+        return;
+
+    chunkOffset = 0;
+
+    // A Stereo switch whose fade-out is over clears the silenced reverb, which
+    // then comes back at the wet level.
+    if (stereoWanted != stereoMode && wetGlide.isSteady() && wetGlide.to == 0.0f)
+    {
+        switchStereoMode();
+        wetGlide.jumpTo (wetGain);
+        inputGlide.jumpTo (0.0f);
+        inputGlide.moveTo (1.0f, moveSamples);
+    }
 }
 
 void ReverbEngine::processPart (const float* inL, const float* inR, float* left, float* right, int32_t n) noexcept
 {
-    float work[maxChunkSize];
-    float diffused[maxChunkSize];
+    float work[chunkLength];
+    float diffused[chunkLength];
+    float finiteL[chunkLength], finiteR[chunkLength];
+    if (route.writeLeft)
+        inL = finiteInput (inL, finiteL, n);
+    if (route.writeRight)
+        inR = finiteInput (inR, finiteR, n);
+    renderMoves (n);
     isSilent = false;
 
     renderInput (inL, inR, work, n);
@@ -426,8 +539,13 @@ void ReverbEngine::processPart (const float* inL, const float* inR, float* left,
 void ReverbEngine::processStereoPart (ReverbEngine& first, ReverbEngine& second, const float* inL, const float* inR,
                                       float* left, float* right, int32_t n) noexcept
 {
-    float workL[maxChunkSize], workR[maxChunkSize];
-    float diffusedL[maxChunkSize], diffusedR[maxChunkSize];
+    float workL[chunkLength], workR[chunkLength];
+    float diffusedL[chunkLength], diffusedR[chunkLength];
+    float finiteL[chunkLength], finiteR[chunkLength];
+    inL = finiteInput (inL, finiteL, n);
+    inR = finiteInput (inR, finiteR, n);
+    first.renderMoves (n);
+    second.renderMoves (n);
     first.isSilent = false;
     second.isSilent = false;
 
@@ -455,7 +573,12 @@ void ReverbEngine::diffuse (const float* input, float* diffused, int32_t n) noex
     for (int32_t k = 1; k < 12; ++k)
         diffusers[k].process (diffusers[k - 1].getOutput(), n);
 
-    copyBlock (diffused, diffusers[stages - 1].getOutput(), n);
+    const float* tap = diffusers[stageFade.to - 1].getOutput();
+    if (! moving.stage)
+        copyBlock (diffused, tap, n);
+    else
+        crossfadeBlock (diffused, diffusers[stageFade.from - 1].getOutput(), tap, stageMix, n);
+
     applyShimmer (diffused, n);
 }
 
@@ -463,26 +586,42 @@ void ReverbEngine::diffuse (const float* input, float* diffused, int32_t n) noex
 // saturated. The shelves follow.
 void ReverbEngine::prepareTankInput (const float* diffused, float* work, int32_t n) const noexcept
 {
-    sumScaledBlock (work, diffused, lineThreeRing + chunkOffset, loopGain, n);
-    saturateBlock (saturationMode, work, n);
+    if (! moving.loop)
+        sumScaledBlock (work, diffused, lineThreeRing + chunkOffset, loopGlide.to, n);
+    else
+        sumScaledRampBlock (work, diffused, lineThreeRing + chunkOffset, loopGains, n);
+
+    saturate (work, n);
+}
+
+void ReverbEngine::saturate (float* work, int32_t n) const noexcept
+{
+    const auto curve = (SaturationMode) saturationFade.to;
+    if (! moving.saturation)
+    {
+        saturateBlock (curve, work, n);
+        return;
+    }
+
+    float old[chunkLength];
+    copyBlock (old, work, n);
+    saturateBlock ((SaturationMode) saturationFade.from, old, n);
+    saturateBlock (curve, work, n);
+    crossfadeBlock (work, old, work, saturationMix, n);
 }
 
 // Lines 0 and 2 make the left side, lines 1 and 3 the right. While Dry or
 // Wet moves, both sides take the same gains sample by sample.
 void ReverbEngine::mixOutput (const float* inL, const float* inR, float* left, float* right, int32_t n) const noexcept
 {
-    if (wetRamp.isSteady() && dryRamp.isSteady())
+    if (! moving.gains)
     {
         if (route.writeLeft)
-            mixWetAndDryBlock (left, lines[0].getOutput(), lines[2].getOutput(), wetRamp.to, inL, dryRamp.to, n);
+            mixWetAndDryBlock (left, lines[0].getOutput(), lines[2].getOutput(), wetGlide.to, inL, dryGlide.to, n);
         if (route.writeRight)
-            mixWetAndDryBlock (right, lines[1].getOutput(), lines[3].getOutput(), wetRamp.to, inR, dryRamp.to, n);
+            mixWetAndDryBlock (right, lines[1].getOutput(), lines[3].getOutput(), wetGlide.to, inR, dryGlide.to, n);
         return;
     }
-
-    float wetGains[maxChunkSize], dryGains[maxChunkSize];
-    rampBlock (wetGains, wetRamp.from, wetRamp.to, chunkOffset, chunkLength, n);
-    rampBlock (dryGains, dryRamp.from, dryRamp.to, chunkOffset, chunkLength, n);
 
     if (route.writeLeft)
         mixWetAndDryRampBlock (left, lines[0].getOutput(), lines[2].getOutput(), wetGains, inL, dryGains, n);
@@ -490,18 +629,21 @@ void ReverbEngine::mixOutput (const float* inL, const float* inR, float* left, f
         mixWetAndDryRampBlock (right, lines[1].getOutput(), lines[3].getOutput(), wetGains, inR, dryGains, n);
 }
 
-// The input mix, into a fresh block. Non-finite samples enter the wet path
-// as silence: one NaN would otherwise circulate in the tank for ever. The dry
-// path keeps the input as it is.
+// The input mix, into a fresh block.
 void ReverbEngine::renderInput (const float* inL, const float* inR, float* input, int32_t n) const noexcept
 {
     const float inputGain = stereoMode ? 1.0f : 0.5f;
 
     zeroBlock (input, n);
     if (route.writeLeft)
-        addScaledFiniteBlock (input, inL, inputGain, n);
+        addScaledBlock (input, inL, inputGain, n);
     if (route.writeRight)
-        addScaledFiniteBlock (input, inR, inputGain, n);
+        addScaledBlock (input, inR, inputGain, n);
+
+    // After a clear under way the input fades in: music cut off in the middle
+    // of a cycle would enter the empty reverb as a step.
+    if (moving.input)
+        multiplyBlock (input, inputGains, n);
 }
 
 void ReverbEngine::applyShimmer (float* diffused, int32_t n) noexcept
@@ -512,8 +654,8 @@ void ReverbEngine::applyShimmer (float* diffused, int32_t n) noexcept
     const int32_t voices = (upOn ? 1 : 0) + (downOn ? 1 : 0) + (dryKept ? 1 : 0);
     const auto voiceGain = (float) (1.0 / (double) std::sqrt ((float) voices));
 
-    float up[maxChunkSize];
-    float down[maxChunkSize];
+    float up[chunkLength];
+    float down[chunkLength];
 
     if (upOn)
         upShifter.processPart (diffused, up, n);
@@ -536,12 +678,14 @@ void ReverbEngine::applyShimmer (float* diffused, int32_t n) noexcept
 // later.
 void ReverbEngine::renderTank (const float* lineInput, const float* diffused, int32_t n) noexcept
 {
-    float work[maxChunkSize];
+    float work[chunkLength];
 
     for (int32_t i = 0; i < 4; ++i)
     {
-        if (i > 0)
-            sumScaledBlock (work, diffused, lines[i - 1].getOutput(), loopGain, n);
+        if (i > 0 && ! moving.loop)
+            sumScaledBlock (work, diffused, lines[i - 1].getOutput(), loopGlide.to, n);
+        else if (i > 0)
+            sumScaledRampBlock (work, diffused, lines[i - 1].getOutput(), loopGains, n);
 
         const float* in = i == 0 ? lineInput : work;
         tankAllpasses[2 * i].process (in, n);

@@ -2,6 +2,7 @@
 
 #include "BiquadFilter.h"
 #include "EngineConstants.h"
+#include "Glide.h"
 #include "GrainPitchShifter.h"
 #include "ModulatedAllpass.h"
 #include "ModulatedDelayLine.h"
@@ -27,13 +28,17 @@ enum class ShimmerMode : int32_t
 // gain follows the decay time. Two engines make true stereo: the first renders
 // the left side, the second (isSecondEngine) the right side.
 //
-// It works on a grid of chunks of a fixed length, whatever blocks the host
-// sends: a call that ends inside a chunk leaves it to the next call, and every
-// step taken once per chunk (the freeze blend, the loop gain, the routing and
-// the shimmer voices, Dry and Wet ramps, the host's parameter changes in the
-// processor) happens on grid points. Line 3 feeds line 0 through a ring of one
-// chunk, so the loop's extra delay is exactly one chunk length. The same input
-// in any blocks gives the same samples.
+// It works on a grid of chunks of chunkLength samples, whatever blocks the
+// host sends or promises: a call that ends inside a chunk leaves the rest to
+// the next call, in parts, and every step taken once per chunk (the freeze
+// blend, the routing, the shimmer voices, the start of a control's move, the
+// host's parameter changes in the processor) happens on grid points. Line 3
+// feeds line 0 through a ring of one chunk, so the loop's extra delay is
+// exactly one chunk. The same input in any blocks gives the same samples.
+//
+// A control changed while audio plays moves to its new setting over a fixed
+// time instead of jumping; once the move is over the engine computes exactly
+// as it would have with the setting from the start.
 //
 // Not thread-safe by itself: setParameter, setSampleRate, reset and process must
 // not run concurrently (ParameterHandOver brings changes to the audio thread).
@@ -65,18 +70,6 @@ public:
     // Zeroes every audio memory whole.
     void clearAllMemory() noexcept;
 
-    // The grid's chunk length, clamped to 1..maxChunkSize; it takes effect at
-    // the next grid point (at once on an engine that is at one).
-    void setChunkLength (int32_t length) noexcept;
-
-    // The grid for a host's largest block: one chunk per full block, at most
-    // maxChunkSize; a host that promises nothing usable gets the longest.
-    [[nodiscard]] static int32_t gridLengthFor (int32_t largestHostBlock) noexcept
-    {
-        return largestHostBlock >= 1 && largestHostBlock < maxChunkSize ? largestHostBlock : maxChunkSize;
-    }
-    [[nodiscard]] int32_t getChunkLength() const noexcept { return nextChunkLength; }
-
     [[nodiscard]] bool isAtGridPoint() const noexcept { return chunkOffset == 0; }
 
     // Ends the current chunk where it stands, so that the grid starts again
@@ -87,7 +80,7 @@ public:
     // Samples from here to the next grid point (a whole chunk when at one).
     [[nodiscard]] int32_t samplesToGridPoint() const noexcept
     {
-        return chunkOffset == 0 ? nextChunkLength : chunkLength - chunkOffset;
+        return chunkLength - chunkOffset;
     }
 
     // inL may equal outL and inR may equal outR. Which sides are read and
@@ -127,27 +120,46 @@ private:
         bool writeRight;
     };
 
-    // A gain's move across one chunk (an S-curve, rampBlock), ending on `to`
-    // at its last sample; a chunk whose gain did not change holds it.
-    struct GainRamp
+    // A switch between two settings that cannot be mixed as numbers (a
+    // diffuser tap, a saturation curve): both are rendered and crossfaded
+    // while `mix` moves from 0 (old) to 1 (new). A new setting waits for the
+    // crossfade under way to end.
+    struct Crossfade
     {
-        float from = 0.0f;
-        float to = 0.0f;
+        int32_t from = 0;
+        int32_t to = 0;
+        Glide mix;
 
-        [[nodiscard]] bool isSteady() const noexcept { return from == to; }
+        [[nodiscard]] bool isSteady() const noexcept { return mix.isSteady(); }
+        void jumpTo (int32_t setting) noexcept;
+        void begin (int32_t target, int32_t samples) noexcept;
+    };
+
+    // What moves in the part being rendered; its values are in the arrays.
+    struct Moving
+    {
+        bool loop = false;
+        bool gains = false;         // Dry or Wet: both arrays hold values
+        bool stage = false;
+        bool saturation = false;
+        bool input = false;
     };
 
     [[nodiscard]] Routing routing() const noexcept;
     void storeParameter (int32_t index, double normalisedValue) noexcept;
+    void switchStereoMode() noexcept;
     void updateReach() noexcept;
     void clearShortMemories() noexcept;
     void updateSettings() noexcept;
     void updateLoopGain() noexcept;
     void updateDiffusers() noexcept;
     void updateTank() noexcept;
+    void moveElements (int32_t samples) noexcept;
 
-    void adoptChunkLength() noexcept;
     void beginChunk() noexcept;
+    void joinFirstEngine (const ReverbEngine& first) noexcept;
+    void updateMoves() noexcept;
+    void renderMoves (int32_t n) noexcept;
     void endPart (int32_t n) noexcept;
     void processPart (const float* inL, const float* inR, float* left, float* right, int32_t n) noexcept;
     static void processStereoPart (ReverbEngine& first, ReverbEngine& second, const float* inL, const float* inR,
@@ -156,6 +168,7 @@ private:
     void diffuse (const float* input, float* diffused, int32_t n) noexcept;
     void applyShimmer (float* diffused, int32_t n) noexcept;
     void prepareTankInput (const float* diffused, float* work, int32_t n) const noexcept;
+    void saturate (float* work, int32_t n) const noexcept;
     void renderTank (const float* lineInput, const float* diffused, int32_t n) noexcept;
     void mixOutput (const float* inL, const float* inR, float* left, float* right, int32_t n) const noexcept;
 
@@ -173,6 +186,7 @@ private:
     int32_t sampleRate;
     bool isSecondEngine;
     bool stereoMode = false;
+    bool stereoWanted = false;      // the Stereo setting; stereoMode follows it after a fade-out
     float feedbackGain = 0.0f;      // loop gain per tank hop
     float decaySeconds = 5.0f;
     float wetGain = 0.0f;           // linear
@@ -190,16 +204,35 @@ private:
     SaturationMode saturationMode = SaturationMode::off;
 
     // The grid, and what holds for the whole of the current chunk.
-    int32_t nextChunkLength = maxChunkSize;
-    int32_t chunkLength = maxChunkSize;
     int32_t chunkOffset = 0;        // samples of the current chunk already rendered
-    float loopGain = 0.0f;          // this chunk's, from feedbackGain and the freeze blend
     Routing route { true, true };
     ShimmerMode chunkShimmer = ShimmerMode::off;
-    GainRamp dryRamp, wetRamp;
-    bool hasRendered = false;       // gains jump to their first values, and ramp once audio runs
+
+    // Moves: a change heard while audio plays glides or crossfades over
+    // moveSamples (moveSeconds at this rate), starting on a grid point; the
+    // current part's values are rendered into the arrays below.
+    Glide loopGlide;                // loop gain, from feedbackGain and the freeze blend
+    Glide dryGlide, wetGlide;
+    Glide inputGlide { 1.0f, 1.0f, 0, 0 };   // the reverb's input, after a clear under way
+    Crossfade stageFade;            // the diffuser chain's tap, by stage count
+    Crossfade saturationFade;       // SaturationMode
+    int32_t moveSamples = 1;
+    int32_t fadeSamples = 1;
+    Moving moving;
+    float loopGains[chunkLength] {};
+    float dryGains[chunkLength] {};
+    float wetGains[chunkLength] {};
+    float stageMix[chunkLength] {};
+    float saturationMix[chunkLength] {};
+    float inputGains[chunkLength] {};
+    bool hasRendered = false;       // settings jump to their first values, and move once audio runs
     bool isSilent = true;           // every audio memory is zero: nothing rendered since the last clear
-    float lineThreeRing[maxChunkSize] {};   // line 3's output one chunk ago, by chunk position
+    float lineThreeRing[chunkLength] {};   // line 3's output one chunk ago, by chunk position
+
+    // The settings the elements move to.
+    ModulatedAllpass::Settings diffuserTargets[12] {};
+    ModulatedAllpass::Settings tankAllpassTargets[4] {};
+    ModulatedDelayLine::Settings lineTargets[4] {};
 
     // Samples of memory each element can read back at this rate, under any
     // setting.

@@ -37,7 +37,7 @@ namespace
 // of that trip to four loop times. A tank allpass with a high gain also rings
 // on by itself, however short the decay. The diffusers ahead of the tank add
 // their resonant delays, and the shimmer its lag. Infinite while frozen.
-double estimateTailSeconds (const float* values, double sampleRate, int32_t chunkLength) noexcept
+double estimateTailSeconds (const float* values, double sampleRate) noexcept
 {
     const auto real = [values] (int32_t index) { return toRealValue ((uint32_t) index, (double) values[index]); };
 
@@ -50,7 +50,7 @@ double estimateTailSeconds (const float* values, double sampleRate, int32_t chun
     const double slotScale = lateSize * 0.8 + 0.2;
     const double slotGain = (1.0 - real (diffuseIndex)) * 0.47 + 0.5;
 
-    double trip = std::clamp (chunkLength, 1, maxChunkSize) / rate + 4.0 * 100.0 / rate;   // the chunk and the four plain slots
+    double trip = chunkLength / rate + 4.0 * 100.0 / rate;   // the chunk and the four plain slots
     double slotRing = 0.0;
     for (int32_t j = 0; j < 4; ++j)
     {

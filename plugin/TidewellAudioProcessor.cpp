@@ -139,17 +139,13 @@ const juce::String TidewellAudioProcessor::getName() const
     return "Corvalune";
 }
 
-void TidewellAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+void TidewellAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     if (sampleRate != (double) firstEngine.getSampleRate() && isUsableSampleRate (sampleRate))
     {
         firstEngine.setSampleRate ((int32_t) sampleRate);
         secondEngine.setSampleRate ((int32_t) sampleRate);
     }
-
-    const auto chunkLength = corvalune::ReverbEngine::gridLengthFor (maximumExpectedSamplesPerBlock);
-    firstEngine.setChunkLength (chunkLength);
-    secondEngine.setChunkLength (chunkLength);
 
     stereoInput = getMainBusNumInputChannels() > 1;
 }
@@ -192,14 +188,14 @@ void TidewellAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
             handOver.applyPending (firstEngine, secondEngine);
 
         const int n = std::min (numSamples - start, (int) firstEngine.samplesToGridPoint());
-        renderPiece (buffer, start, n);
+        renderPart (buffer, start, n);
         start += n;
     }
 }
 
-void TidewellAudioProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int start, int n) noexcept
+void TidewellAudioProcessor::renderPart (juce::AudioBuffer<float>& buffer, int start, int n) noexcept
 {
-    float spareOutput[corvalune::maxChunkSize];
+    float spareOutput[corvalune::chunkLength];
 
     const bool twoChannels = buffer.getNumChannels() > 1;
     float* outL = buffer.getWritePointer (0, start);
@@ -231,7 +227,7 @@ double TidewellAudioProcessor::getTailLengthSeconds() const
     for (int index = 0; index < corvalune::numParameters; ++index)
         values[index] = getNormalisedValue (index);
 
-    return corvalune::estimateTailSeconds (values, getSampleRate(), firstEngine.getChunkLength());
+    return corvalune::estimateTailSeconds (values, getSampleRate());
 }
 
 juce::AudioProcessorEditor* TidewellAudioProcessor::createEditor()

@@ -89,7 +89,7 @@ private:
 
     bool restoreState (const void* data, int sizeInBytes);
     void pushAllParametersToEngines();
-    void renderPiece (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
+    void renderPart (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
 
     corvalune::ParameterHandOver handOver;
 

@@ -108,7 +108,7 @@ TEST (EngineDecay, ReportedTailCoversTheMeasuredDecay)
         auto engine = std::make_unique<ReverbEngine> (rate, false);
         setAll (*engine, values);
 
-        const double reported = estimateTailSeconds (values, rate, 512);
+        const double reported = estimateTailSeconds (values, rate);
         std::vector<float> input ((size_t) (std::min (reported * 1.5, 30.0) * rate), 0.0f);
         input[0] = 1.0f;
         const auto out = render (*engine, input, input, 512);

@@ -60,11 +60,9 @@ struct Stereo
     explicit Stereo (size_t n) : left (n, 0.0f), right (n, 0.0f) {}
 };
 
-// Renders input (both sides) through the engine in blocks of blockSize, on a
-// grid of that size as a host promising such blocks gets.
+// Renders input (both sides) through the engine in blocks of blockSize.
 inline Stereo render (ReverbEngine& engine, const std::vector<float>& inL, const std::vector<float>& inR, int blockSize)
 {
-    engine.setChunkLength (blockSize);
     Stereo out (inL.size());
     const int total = (int) inL.size();
     for (int start = 0; start < total; start += blockSize)

@@ -13,8 +13,8 @@ using namespace corvalune;
 // Speed work must never change a single sample: a failure here means the
 // arithmetic changed. Regenerate (CORVALUNE_PRINT_GOLDEN=1) only for a change
 // that is meant to alter the sound (all but the unmodulated cases last
-// changed when the engine got its own sine and powers). Each case runs on a
-// grid of its block size, as the plug-in prepared for that size does.
+// changed when the engine got its own sine and powers; the cases at other
+// block sizes than 512 when the grid stopped following the host's block).
 namespace
 {
 struct GoldenCase
@@ -52,7 +52,6 @@ uint64_t render (const GoldenCase& c)
     {
         setAll (*engine, c.values);
         engine->setSampleRate (c.rate);
-        engine->setChunkLength (c.blockSize);
     }
 
     const size_t length = (size_t) c.rate * 2;
@@ -84,14 +83,14 @@ uint64_t render (const GoldenCase& c)
 const GoldenCase goldenCases[] = {
     { "defaults",      48000, 512,  { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 0x476f6096d8e1a383ull },
     { "hall",          48000, 512,  { 1.0f, 0.8f, 0.7f, 0.6f, 0.8f, 0.9f, 0.1f, 0.8f, 0.4f, 0.3f, 0.8f, 0.6f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 0x9f406b4fc5e7a82dull },
-    { "room",          44100, 256,  { 1.0f, 0.7f, 0.3f, 0.9f, 0.2f, 0.2f, 0.2f, 0.6f, 0.2f, 0.6f, 1.0f, 0.9f, 0.4f, 0.0f, 0.0f, 0.0f, 0.0f }, 0x931fa6d6e1d64223ull },
-    { "stereo",        48000, 1000, { 0.9f, 0.9f, 0.6f, 0.5f, 0.5f, 0.6f, 0.0f, 1.0f, 0.6f, 0.5f, 0.7f, 0.7f, 0.7f, 0.0f, 1.0f, 0.0f, 0.0f }, 0x3c8270e2eafa754aull },
+    { "room",          44100, 256,  { 1.0f, 0.7f, 0.3f, 0.9f, 0.2f, 0.2f, 0.2f, 0.6f, 0.2f, 0.6f, 1.0f, 0.9f, 0.4f, 0.0f, 0.0f, 0.0f, 0.0f }, 0xfd2e10695f1ef377ull },
+    { "stereo",        48000, 1000, { 0.9f, 0.9f, 0.6f, 0.5f, 0.5f, 0.6f, 0.0f, 1.0f, 0.6f, 0.5f, 0.7f, 0.7f, 0.7f, 0.0f, 1.0f, 0.0f, 0.0f }, 0xe3bb33ab9f4e35dcull },
     { "shimmer",       48000, 512,  { 1.0f, 0.8f, 0.8f, 0.3f, 0.6f, 0.8f, 0.3f, 0.9f, 0.5f, 0.4f, 0.9f, 0.5f, 0.8f, 1.0f, 0.0f, 0.0f, 0.0f }, 0x0a93c93388915b0aull },
-    { "shimmerStereo", 96000, 333,  { 1.0f, 0.8f, 0.8f, 0.3f, 0.6f, 0.8f, 0.3f, 0.9f, 0.5f, 0.4f, 0.9f, 0.5f, 0.8f, 0.4f, 1.0f, 0.0f, 0.0f }, 0x0d9c1c7b39de541eull },
-    { "soft",          48000, 64,   { 1.0f, 1.0f, 0.9f, 0.0f, 0.3f, 0.5f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.2f, 0.0f, 0.0f, 0.5f, 0.0f }, 0x27550179b61290cdull },
-    { "hardFrozen",    48000, 2048, { 0.5f, 1.0f, 0.5f, 0.2f, 1.0f, 1.0f, 0.0f, 1.0f, 0.3f, 0.0f, 1.0f, 1.0f, 0.6f, 0.6f, 0.0f, 1.0f, 1.0f }, 0xbad5172ab7df2d8bull },
-    { "lowRate",       8000,  100,  { 1.0f, 1.0f, 0.6f, 0.5f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.5f, 1.0f, 0.9f, 1.0f, 0.5f, 0.0f }, 0x8896cfcd3d083404ull },
-    { "highRate",      192000, 4096, { 1.0f, 1.0f, 0.6f, 0.5f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.5f, 1.0f, 0.9f, 0.0f, 0.5f, 0.0f }, 0x4cb363fc7d82788dull },
+    { "shimmerStereo", 96000, 333,  { 1.0f, 0.8f, 0.8f, 0.3f, 0.6f, 0.8f, 0.3f, 0.9f, 0.5f, 0.4f, 0.9f, 0.5f, 0.8f, 0.4f, 1.0f, 0.0f, 0.0f }, 0x0638b31e0fb61f66ull },
+    { "soft",          48000, 64,   { 1.0f, 1.0f, 0.9f, 0.0f, 0.3f, 0.5f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.2f, 0.0f, 0.0f, 0.5f, 0.0f }, 0xe43a03d8c83fb8edull },
+    { "hardFrozen",    48000, 2048, { 0.5f, 1.0f, 0.5f, 0.2f, 1.0f, 1.0f, 0.0f, 1.0f, 0.3f, 0.0f, 1.0f, 1.0f, 0.6f, 0.6f, 0.0f, 1.0f, 1.0f }, 0xccd8989dbf1b8ff4ull },
+    { "lowRate",       8000,  100,  { 1.0f, 1.0f, 0.6f, 0.5f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.5f, 1.0f, 0.9f, 1.0f, 0.5f, 0.0f }, 0x851c3cb4e87fce70ull },
+    { "highRate",      192000, 4096, { 1.0f, 1.0f, 0.6f, 0.5f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.5f, 1.0f, 0.9f, 0.0f, 0.5f, 0.0f }, 0x083554b986163108ull },
 };
 } // namespace
 

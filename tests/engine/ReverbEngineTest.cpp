@@ -11,15 +11,13 @@ using namespace corvalune;
 
 TEST (ReverbEngine, CallsOfAnySizeRunOnTheGrid)
 {
-    // On a grid of 1024, calls of 2500 samples, of 1024, 1024 and 452, and of
-    // 1250 all render the same samples: a call that ends inside a chunk
-    // leaves the rest of it to the next call.
+    // Calls of 2500 samples, of 1024, 1024 and 452, and of 1250 all render
+    // the same samples: a call that ends inside a chunk leaves the rest of it
+    // to the next call.
     const auto input = noise (4 * 2500, 1);
     auto whole = makeAudibleEngine();
     auto chunked = makeAudibleEngine();
     auto halves = makeAudibleEngine();
-    for (auto* engine : { whole.get(), chunked.get(), halves.get() })
-        engine->setChunkLength (1024);
 
     Stereo b (input.size());
     for (size_t start = 0; start < input.size();)
@@ -37,15 +35,6 @@ TEST (ReverbEngine, CallsOfAnySizeRunOnTheGrid)
     EXPECT_EQ (a.right, c.right);
 }
 
-// Line 3 feeds line 0 one chunk late: the grid's length is part of the sound.
-TEST (ReverbEngine, GridLengthShapesTheTail)
-{
-    auto input = noise (48000, 2);
-    auto small = makeAudibleEngine();
-    auto large = makeAudibleEngine();
-    EXPECT_NE (render (*small, input, input, 256).left, render (*large, input, input, 512).left);
-}
-
 TEST (ReverbEngine, EmptyCallsChangeNothing)
 {
     auto engine = makeAudibleEngine();
@@ -61,7 +50,7 @@ TEST (ReverbEngine, FreezeBlendsTowardsFullLoopGainPerChunk)
 {
     auto engine = makeAudibleEngine();
     engine->setParameter (freezeIndex, 1.0);
-    const auto input = noise (20 * 100, 3);
+    const auto input = noise (20 * chunkLength, 3);
     const auto frozen = render (*engine, input, input, 100);   // 20 chunks
     EXPECT_NEAR (engine->getFreezeAmount(), 1.0 - std::pow (0.95, 20), 1e-5);
 
@@ -179,9 +168,12 @@ TEST (ReverbEngine, StereoClearsTheTailOnlyWhenTheModeChanges)
         const auto kept = render (*engine, silence, silence, 512);
         EXPECT_NE (kept.left[100], 0.0f);
 
+        // A real change fades the tail out within the next two chunks, then
+        // clears it.
         engine->setParameter (stereoIndex, sent);
         const auto out = render (*engine, silence, silence, 512);
-        const bool cleared = std::all_of (out.left.begin(), out.left.end(), [] (float s) { return s == 0.0f; });
+        EXPECT_NE (out.left[0], 0.0f);
+        const bool cleared = std::all_of (out.left.begin() + 2 * chunkLength, out.left.end(), [] (float s) { return s == 0.0f; });
         EXPECT_EQ (cleared, sent == 1.0) << "Stereo " << sent;
     }
 }
@@ -198,26 +190,31 @@ TEST (ReverbEngine, ResetClearsTheTail)
     EXPECT_TRUE (std::all_of (out.right.begin(), out.right.end(), [] (float s) { return s == 0.0f; }));
 }
 
-TEST (ReverbEngine, NonFiniteInputStaysOutOfTheTail)
+// A non-finite input sample is silence on every path, the dry one too: one
+// NaN would otherwise reach the output and poison whatever follows.
+TEST (ReverbEngine, NonFiniteInputIsSilence)
 {
-    auto engine = makeAudibleEngine();
     auto input = noise (4096, 10);
-    input[100] = std::nanf ("");
-    input[200] = INFINITY;
-    input[300] = -INFINITY;
-
-    const auto out = render (*engine, input, input, 512);
-    EXPECT_TRUE (std::isnan (out.left[100]));   // the dry path passes the input as it is
-
-    const std::vector<float> silence (48000, 0.0f);
-    const auto tail = render (*engine, silence, silence, 512);
-    bool audible = false;
-    for (size_t i = 0; i < tail.left.size(); ++i)
+    auto zeroed = input;
+    for (const auto& [index, value] : { std::pair { 100, std::nanf ("") }, { 200, INFINITY }, { 300, -INFINITY } })
     {
-        ASSERT_TRUE (std::isfinite (tail.left[i]) && std::isfinite (tail.right[i])) << i;
-        audible = audible || tail.left[i] != 0.0f;
+        input[(size_t) index] = value;
+        zeroed[(size_t) index] = 0.0f;
     }
-    EXPECT_TRUE (audible);
+
+    for (const bool stereo : { false, true })
+    {
+        auto engine = makeAudibleEngine();
+        auto twin = makeAudibleEngine();
+        for (auto* e : { engine.get(), twin.get() })
+            e->setParameter (stereoIndex, stereo ? 1.0 : 0.0);
+
+        EXPECT_EQ (render (*engine, input, input, 100).left, render (*twin, zeroed, zeroed, 100).left) << stereo;
+        const std::vector<float> silence (48000, 0.0f);
+        const auto tail = render (*engine, silence, silence, 512);
+        EXPECT_EQ (tail.left, render (*twin, silence, silence, 512).left) << stereo;
+        EXPECT_TRUE (std::any_of (tail.left.begin(), tail.left.end(), [] (float x) { return x != 0.0f; }));
+    }
 }
 
 TEST (ReverbEngine, UnusableSampleRatesAreIgnored)

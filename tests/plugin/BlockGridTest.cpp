@@ -7,10 +7,11 @@
 
 using namespace testsupport;
 
-// Hosts cut their blocks at automation points and loop ends, and some send a
-// different size every time; an offline bounce must sound like playback. The
-// processor works on its engines' fixed grid, so any blocks give the samples
-// of full blocks, with parameter changes landing on the same grid points.
+// Hosts cut their blocks at automation points and loop ends, some send a
+// different size every time, and users pick any buffer setting; an offline
+// bounce must sound like playback. The processor works on its engines' fixed
+// grid, so any promised size and any blocks give the samples of blocks of 512,
+// with parameter changes landing on the same grid points.
 namespace
 {
 constexpr double rate = 48000.0;
@@ -19,9 +20,8 @@ struct GridCase
 {
     const char* name;
     int inputChannels;
-    int gridLength;
-    std::vector<std::pair<int, float>> settings;               // index, normalised value
-    std::vector<OfflineRenderer::Change> changesAtChunks;       // sample holds the chunk number
+    std::vector<std::pair<int, float>> settings;          // index, normalised value
+    std::vector<OfflineRenderer::Change> changes;          // at samples off the grid
 };
 
 juce::AudioBuffer<float> renderCase (const GridCase& c, BlockPattern blocks, const juce::AudioBuffer<float>& input)
@@ -35,12 +35,7 @@ juce::AudioBuffer<float> renderCase (const GridCase& c, BlockPattern blocks, con
     renderer.sampleRate = rate;
     renderer.blocks = std::move (blocks);
     renderer.monoInput = c.inputChannels == 1;
-    for (auto change : c.changesAtChunks)
-    {
-        change.sample *= c.gridLength;
-        renderer.changes.push_back (change);
-    }
-
+    renderer.changes = c.changes;
     return renderer.render (*processor, input, (int) rate);
 }
 
@@ -48,22 +43,24 @@ class BlockGridTest : public ::testing::TestWithParam<GridCase>
 {
 };
 
-TEST_P (BlockGridTest, AnyHostBlocksGiveTheSamplesOfFullBlocks)
+TEST_P (BlockGridTest, AnyHostBlocksGiveTheSamplesOfBlocksOf512)
 {
     const auto& c = GetParam();
     auto input = noise (c.inputChannels, (int) (2.5 * rate), 11);
     input.applyGainRamp (0, input.getNumSamples(), 1.0f, 0.0f);
 
-    const auto expected = renderCase (c, BlockPattern::constant (c.gridLength), input);
+    const auto expected = renderCase (c, BlockPattern::constant (512), input);
 
-    // A host that promises more than the grid's longest chunk gets the
-    // longest chunk.
-    const int promised = c.gridLength == 1024 ? 4096 : c.gridLength;
     const std::pair<const char*, BlockPattern> patterns[] = {
-        { "random", BlockPattern::random (promised, 5) },
-        { "one split in eight blocks", BlockPattern::cycle ({ promised, promised, promised, promised, promised, promised, promised, 37, promised - 37 }) },
-        { "empty calls and odd sizes", BlockPattern::cycle ({ 0, 1, promised, 0, promised / 3, 7, promised - 1 }) },
-        { "mostly single samples", BlockPattern::cycle ({ 1, 1, 1, promised }) },
+        { "blocks of 16", BlockPattern::constant (16) },
+        { "blocks of 64", BlockPattern::constant (64) },
+        { "blocks of 256", BlockPattern::constant (256) },
+        { "blocks of 1024", BlockPattern::constant (1024) },
+        { "blocks of 4096", BlockPattern::constant (4096) },
+        { "random up to 4096", BlockPattern::random (4096, 5) },
+        { "one split in eight blocks", BlockPattern::cycle ({ 512, 512, 512, 512, 512, 512, 512, 37, 475 }) },
+        { "empty calls and odd sizes", BlockPattern::cycle ({ 0, 1, 1000, 0, 333, 7, 2047 }) },
+        { "mostly single samples", BlockPattern::cycle ({ 1, 1, 1, 300 }) },
     };
 
     for (const auto& [name, blocks] : patterns)
@@ -73,10 +70,10 @@ TEST_P (BlockGridTest, AnyHostBlocksGiveTheSamplesOfFullBlocks)
 using Change = OfflineRenderer::Change;
 
 INSTANTIATE_TEST_SUITE_P (Settings, BlockGridTest, ::testing::Values (
-    GridCase { "mono sum", 2, 512, {}, { { 20, 2, 0.8f }, { 30, 12, 1.0f }, { 40, 1, 0.5f }, { 45, 0, 0.3f } } },
-    GridCase { "stereo with shimmer and freeze", 2, 512, { { 14, 1.0f }, { 13, 1.0f } }, { { 25, 16, 1.0f }, { 60, 16, 0.0f }, { 70, 13, 0.4f } } },
-    GridCase { "mono input, stereo, saturated", 1, 1024, { { 14, 1.0f }, { 15, 0.5f } }, { { 10, 1, 0.0f }, { 30, 14, 0.0f } } },
-    GridCase { "short grid, shimmer down", 2, 100, { { 13, 0.4f } }, { { 300, 13, 0.7f }, { 500, 8, 1.0f } } }),
+    GridCase { "mono sum", 2, {}, { { 10001, 2, 0.8f }, { 15007, 12, 1.0f }, { 20480, 1, 0.5f }, { 23003, 0, 0.3f } } },
+    GridCase { "stereo with shimmer and freeze", 2, { { 14, 1.0f }, { 13, 1.0f } }, { { 12800, 16, 1.0f }, { 30001, 16, 0.0f }, { 35850, 13, 0.4f } } },
+    GridCase { "mono input, stereo, saturated", 1, { { 14, 1.0f }, { 15, 0.5f } }, { { 10240, 1, 0.0f }, { 30717, 14, 0.0f } } },
+    GridCase { "shimmer down, sizes and stages", 2, { { 13, 0.4f } }, { { 30000, 13, 0.7f }, { 50000, 8, 1.0f }, { 60001, 5, 0.3f }, { 61000, 4, 0.9f }, { 70000, 12, 0.2f } } }),
     [] (const auto& testCase)
     {
         auto name = juce::String (testCase.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");

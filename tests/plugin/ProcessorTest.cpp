@@ -10,12 +10,11 @@ namespace
 {
 using Engine = corvalune::ReverbEngine;
 
-// A stand-alone engine with the processor's current values and grid, for
+// A stand-alone engine with the processor's current values, for
 // comparing the processor's routing against direct engine calls.
 std::unique_ptr<Engine> referenceEngine (TidewellAudioProcessor& processor, bool second)
 {
     auto engine = std::make_unique<Engine> (48000, second);
-    engine->setChunkLength (processor.getFirstEngine().getChunkLength());
     for (int index = 0; index < corvalune::numParameters; ++index)
         engine->setParameter (index, (double) processor.getNormalisedValue (index));
     return engine;

@@ -188,7 +188,7 @@ TEST_F (RenderTool, ListShowsEveryParameterAfterTheSettings)
 
     const auto lines = juce::StringArray::fromLines (result.output.trim());
     ASSERT_EQ (lines.size(), 19) << result.output;
-    EXPECT_EQ (lines[18], "grid: 512 samples (host blocks of at most 512)");
+    EXPECT_EQ (lines[18], "grid: chunks of 512 samples (host blocks of at most 512)");
     EXPECT_TRUE (lines[0].contains ("-----"));
     EXPECT_TRUE (lines[3].contains ("Decay") && lines[3].contains ("50 ms")) << lines[3];
     EXPECT_TRUE (lines[14].contains ("Shimmer") && lines[14].contains ("+ U/D")) << lines[14];
@@ -196,7 +196,8 @@ TEST_F (RenderTool, ListShowsEveryParameterAfterTheSettings)
 }
 
 // Automation and the host's block sizes: a Wet ride and a Freeze press
-// rendered in random blocks are the same samples as in full blocks.
+// rendered in random blocks, and at other buffer settings, are the same
+// samples as in blocks of 512.
 TEST_F (RenderTool, AutomationInAnyBlocksRendersTheSameSamples)
 {
     const auto render = [this] (const char* name, juce::StringArray extra)
@@ -213,10 +214,12 @@ TEST_F (RenderTool, AutomationInAnyBlocksRendersTheSameSamples)
     const auto full = render ("full.wav", {});
     EXPECT_TRUE (full.hasIdenticalContentTo (render ("random.wav", { "--blocks", "random:7" })));
     EXPECT_TRUE (full.hasIdenticalContentTo (render ("cycled.wav", { "--blocks", "0,100,512,3" })));
+    EXPECT_TRUE (full.hasIdenticalContentTo (render ("small.wav", { "--block", "64" })));
+    EXPECT_TRUE (full.hasIdenticalContentTo (render ("large.wav", { "--block", "2048" })));
     EXPECT_FALSE (full.hasIdenticalContentTo (render ("unchanged.wav", { "--change", "0.3:Wet=0.6" })));
 
     const auto listed = runTool ({ "--list", "--block", "2048" });
-    EXPECT_TRUE (listed.output.contains ("grid: 1024 samples (host blocks of at most 2048)")) << listed.output;
+    EXPECT_TRUE (listed.output.contains ("grid: chunks of 512 samples (host blocks of at most 2048)")) << listed.output;
 }
 
 TEST_F (RenderTool, SavesPresetsAndLoadsThemBeforeTheSettings)

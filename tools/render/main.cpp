@@ -36,8 +36,8 @@ void listParameters (TidewellAudioProcessor& processor, const RenderOptions& opt
                      (double) value, corvalune::valueToText (value, 32, index).toRawUTF8());
     }
 
-    std::printf ("grid: %d samples (host blocks of at most %d)\n",
-                 corvalune::ReverbEngine::gridLengthFor (options.largestBlock()), options.largestBlock());
+    std::printf ("grid: chunks of %d samples (host blocks of at most %d)\n", (int) corvalune::chunkLength,
+                 options.largestBlock());
 }
 
 // Shows a bar on stderr once a render has taken a second, and only on a terminal.

@@ -1,0 +1,193 @@
+#include "CrackleMeter.h"
+#include "ProcessorTestSupport.h"
+#include "tools/render/OfflineRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+using namespace testsupport;
+
+// Every control ridden while music plays: a jump and a hand's sweep, on a
+// held tone and on plucks. A move may add at most 6 dB to the band above
+// 10 kHz over the louder of the two renders held still at the old and at the
+// new value (or stay below -80 dBFS), both around the move and over the
+// second after it, when the crackle of a size change would still circulate in
+// the tank. A size move's level against the held renders is printed: its dip
+// below the quieter one still reaches about 6 dB where the old and new taps of
+// many elements in series are crossfaded at once.
+//
+// Controls that act inside the delay elements (the sizes, the modulation
+// depth, the diffusion) and the shimmer voices still step to their new
+// setting; their figures are printed, and their moves are still to come.
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int moveStart = 96000;                     // 2 s in: the tank is full
+constexpr int sweepSteps = 100;                       // over 2 s
+constexpr int sweepStep = 960;
+constexpr int length = moveStart + sweepSteps * sweepStep + 60000;
+
+struct ControlMove
+{
+    const char* name;
+    int index;
+    float from, jumpTo, sweepTo;   // normalised
+    bool isSize;
+    bool moves = true;             // false: it still steps (see above)
+};
+
+// "Basic Reverb" with Dry muted, Wet at 0 dB, a middling decay.
+constexpr float basis[corvalune::numParameters] = { 0.0f, 1.0f, 0.5f, 0.7f, 0.5f, 0.6f, 0.15f, 0.75f, 0.3f,
+                                                    0.35f, 0.9f, 0.6f, 0.6f, 0.0f, 0.0f, 0.0f, 0.0f };
+
+juce::AudioBuffer<float> tone()
+{
+    juce::AudioBuffer<float> buffer (2, length);
+    for (int i = 0; i < length; ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            buffer.setSample (channel, i, 0.25f * (float) std::sin (2.0 * 3.14159265358979323846 * 330.0 * i / rate));
+    return buffer;
+}
+
+// Tones plucked every 250 ms, 220 to 550 Hz, with a 2 ms attack and a 60 ms decay.
+juce::AudioBuffer<float> plucks()
+{
+    juce::AudioBuffer<float> buffer (2, length);
+    const int period = (int) (0.25 * rate);
+    for (int i = 0; i < length; ++i)
+    {
+        const int note = i / period, t = i % period;
+        const double frequency = 220.0 + 110.0 * (note % 4);
+        const double envelope = std::min (1.0, t / (0.002 * rate)) * std::exp (-t / (0.06 * rate));
+        for (int channel = 0; channel < 2; ++channel)
+            buffer.setSample (channel, i, (float) (0.5 * envelope * std::sin (2.0 * 3.14159265358979323846 * frequency * t / rate)));
+    }
+    return buffer;
+}
+
+juce::AudioBuffer<float> render (const ControlMove& c, const juce::AudioBuffer<float>& input, float held,
+                                 std::vector<OfflineRenderer::Change> changes)
+{
+    auto processor = makeProcessor();
+    for (int index = 0; index < corvalune::numParameters; ++index)
+        setParameter (*processor, index, index == c.index ? held : basis[index]);
+
+    OfflineRenderer renderer;
+    renderer.sampleRate = rate;
+    renderer.changes = std::move (changes);
+    return renderer.render (*processor, input, 0);
+}
+
+struct Window
+{
+    const char* name;
+    int from, to;
+};
+
+double crackleDb (const juce::AudioBuffer<float>& output, const Window& w)
+{
+    const CrackleMeter meter (rate);
+    double peak = -300.0;
+    for (int channel = 0; channel < 2; ++channel)
+        peak = std::max (peak, CrackleMeter::peakDb (meter.highBand (output.getReadPointer (channel), length), w.from, w.to));
+    return peak;
+}
+
+// The 50 ms levels of `moved` against the held renders, in dB: the deepest
+// dip below the quieter one and the highest swell above the louder one.
+std::pair<double, double> levelExcursionsDb (const juce::AudioBuffer<float>& moved, const juce::AudioBuffer<float>& before,
+                                             const juce::AudioBuffer<float>& after, const Window& w)
+{
+    const int span = (int) (0.05 * rate);
+    const auto levelDb = [span] (const juce::AudioBuffer<float>& b, int start)
+    { return 20.0 * std::log10 ((double) b.getRMSLevel (0, start, span) + 1.0e-30); };
+
+    double dip = 0.0, swell = 0.0;
+    for (int start = w.from; start + span <= w.to; start += span / 5)
+    {
+        const double level = levelDb (moved, start), held[] = { levelDb (before, start), levelDb (after, start) };
+        dip = std::min (dip, level - std::min (held[0], held[1]));
+        swell = std::max (swell, level - std::max (held[0], held[1]));
+    }
+    return { dip, swell };
+}
+
+class ControlMoveTest : public ::testing::TestWithParam<ControlMove>
+{
+};
+
+TEST_P (ControlMoveTest, RidingItAddsNoCrackle)
+{
+    const auto& c = GetParam();
+    const int jumpEnd = moveStart, sweepEnd = moveStart + (sweepSteps - 1) * sweepStep;
+
+    std::vector<OfflineRenderer::Change> sweep;
+    for (int k = 0; k < sweepSteps; ++k)
+        sweep.push_back ({ moveStart + k * sweepStep, c.index, c.from + (c.sweepTo - c.from) * (float) (k + 1) / sweepSteps });
+
+    const std::pair<const char*, juce::AudioBuffer<float>> signals[] = { { "tone", tone() }, { "plucks", plucks() } };
+    for (const auto& [signalName, input] : signals)
+    {
+        const auto heldFrom = render (c, input, c.from, {});
+        const auto heldJump = render (c, input, c.jumpTo, {});
+        const auto heldSweep = render (c, input, c.sweepTo, {});
+
+        const struct
+        {
+            const char* name;
+            juce::AudioBuffer<float> moved;
+            const juce::AudioBuffer<float>& heldAfter;
+            int lastChange;
+        } moves[] = {
+            { "jump", render (c, input, c.from, { { moveStart, c.index, c.jumpTo } }), heldJump, jumpEnd },
+            { "sweep", render (c, input, c.from, sweep), heldSweep, sweepEnd },
+        };
+
+        for (const auto& move : moves)
+        {
+            const Window windows[] = { { "around", moveStart - 2400, move.lastChange + 4800 },
+                                       { "after", move.lastChange + 4800, move.lastChange + 52800 } };
+            for (const auto& w : windows)
+            {
+                const double moved = crackleDb (move.moved, w);
+                const double held = std::max (crackleDb (heldFrom, w), crackleDb (move.heldAfter, w));
+                std::printf ("[ move     ] %-9s %-5s %-6s %-6s %6.1f dBFS, held %6.1f, added %+5.1f dB\n", c.name, move.name,
+                             signalName, w.name, moved, held, moved - held);
+                EXPECT_TRUE (! c.moves || moved <= held + 6.0 || moved < -80.0)
+                    << c.name << " " << move.name << " on " << signalName << ", " << w.name << ": " << moved << " dBFS against "
+                    << held;
+            }
+
+            if (c.isSize)
+            {
+                const auto [dip, swell] = levelExcursionsDb (move.moved, heldFrom, move.heldAfter,
+                                                             { "", moveStart, move.lastChange + 48000 });
+                std::printf ("[ move     ] %-9s %-5s %-6s level dip %.1f dB, swell %+.1f dB\n", c.name, move.name, signalName,
+                             dip, swell);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryControl, ControlMoveTest, ::testing::Values (
+    ControlMove { "Dry", 0, 0.3f, 0.6f, 0.7f, false },
+    ControlMove { "Wet", 1, 0.3f, 0.6f, 0.7f, false },
+    ControlMove { "Decay", 2, 0.3f, 0.6f, 0.7f, false },
+    ControlMove { "Diffuse", 3, 0.3f, 0.6f, 0.7f, false },
+    ControlMove { "EarlySize", 4, 0.3f, 0.6f, 0.7f, true },
+    ControlMove { "LateSize", 5, 0.3f, 0.6f, 0.7f, true },
+    ControlMove { "LowCut", 6, 0.3f, 0.6f, 0.7f, false },
+    ControlMove { "HighCut", 7, 0.3f, 0.6f, 0.7f, false },
+    ControlMove { "Modulate", 8, 0.3f, 0.6f, 0.7f, false },
+    ControlMove { "ModRate", 9, 0.3f, 0.6f, 0.7f, false },
+    ControlMove { "Lows", 10, 0.3f, 0.6f, 0.7f, false },
+    ControlMove { "Highs", 11, 0.3f, 0.6f, 0.7f, false },
+    ControlMove { "Stages", 12, 0.3f, 0.6f, 0.7f, false },
+    ControlMove { "Shimmer", 13, 0.0f, 0.2f, 1.0f, false, false },
+    ControlMove { "Stereo", 14, 0.0f, 1.0f, 1.0f, false },
+    ControlMove { "Saturate", 15, 0.0f, 0.5f, 1.0f, false },
+    ControlMove { "Freeze", 16, 0.0f, 1.0f, 1.0f, false }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
+} // namespace
