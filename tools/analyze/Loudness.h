@@ -6,20 +6,13 @@
 
 #include <optional>
 
-// Programme loudness as broadcast metering defines it (ITU-R BS.1770): the
-// channels are K-weighted (a high shelf for the head, a high-pass below
-// 40 Hz), their mean squares over 400 ms blocks every 100 ms are summed, and
-// the integrated loudness averages the blocks that pass an absolute gate at
-// -70 LUFS and a relative gate 10 LU below the level of those. The true peak
-// is the highest magnitude of the signal oversampled to at least 192 kHz.
+// Programme loudness as broadcast metering defines it (ITU-R BS.1770), measured
+// by libebur128, the library broadcast tools share: integrated loudness with
+// its absolute and relative gates, and the true peak of the oversampled signal.
+// Every channel counts with weight 1, as left, right and centre do.
 class Loudness
 {
 public:
-    static constexpr double absoluteGateLufs = -70.0;
-    static constexpr double relativeGateLu = -10.0;
-    static constexpr double blockSeconds = 0.4;
-    static constexpr double stepSeconds = 0.1;
-
     // The settled level is that of the last seconds: under steady noise a
     // reverb has built up by then, and a frozen one holds what it gathered.
     static constexpr double settledSeconds = 3.0;

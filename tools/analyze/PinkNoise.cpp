@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <random>
@@ -38,53 +39,55 @@ private:
     bool hasSpare = false;
 };
 
-// Seven first-order sections whose sum falls 3 dB per octave within half a
-// decibel over the audible range.
-class PinkingFilter
+// Below the audible range the shaping stops, so that the octaves nobody
+// hears take no share of the level: the noise stays white there. The noise
+// knows no sample rate, so the limit is in cycles per sample: 20 Hz at 48 kHz.
+constexpr double lowestShapedCyclesPerSample = 20.0 / 48000.0;
+
+// Pink from white in the frequency domain: every bin's amplitude scaled by
+// 1/sqrt(f), so the power falls as 1/f and each octave holds the same energy.
+// `samples` is a whole FFT block; the result is periodic over it.
+void shapeToPink (std::vector<float>& samples, const juce::dsp::FFT& fft)
 {
-public:
-    double process (double white) noexcept
+    const int size = fft.getSize();
+    fft.performRealOnlyForwardTransform (samples.data(), true);
+
+    samples[0] = samples[1] = 0.0f; // no DC
+    for (int bin = 1; bin <= size / 2; ++bin)
     {
-        b0 = 0.99886 * b0 + white * 0.0555179;
-        b1 = 0.99332 * b1 + white * 0.0750759;
-        b2 = 0.96900 * b2 + white * 0.1538520;
-        b3 = 0.86650 * b3 + white * 0.3104856;
-        b4 = 0.55000 * b4 + white * 0.5329522;
-        b5 = -0.7616 * b5 - white * 0.0168980;
-        const double pink = b0 + b1 + b2 + b3 + b4 + b5 + b6 + white * 0.5362;
-        b6 = white * 0.115926;
-        return pink;
+        const double cyclesPerSample = (double) bin / size;
+        const auto gain = (float) (1.0 / std::sqrt (std::max (cyclesPerSample, lowestShapedCyclesPerSample)));
+        samples[(size_t) (2 * bin)] *= gain;
+        samples[(size_t) (2 * bin + 1)] *= gain;
     }
 
-private:
-    double b0 = 0.0, b1 = 0.0, b2 = 0.0, b3 = 0.0, b4 = 0.0, b5 = 0.0, b6 = 0.0;
-};
+    fft.performRealOnlyInverseTransform (samples.data());
+}
 } // namespace
 
 std::vector<float> PinkNoise::make (int numSamples)
 {
+    std::vector<float> noise ((size_t) std::max (0, numSamples));
+    if (noise.empty())
+        return noise;
+
+    // One block of white noise, at least as long as the noise asked for.
+    const juce::dsp::FFT fft (std::max (1, (int) std::ceil (std::log2 ((double) numSamples))));
+    std::vector<float> block ((size_t) (2 * fft.getSize()), 0.0f);
     WhiteNoise white;
-    PinkingFilter filter;
+    std::generate (block.begin(), block.begin() + fft.getSize(), [&white] { return (float) white.next(); });
 
-    // The slowest section settles before the noise starts.
-    for (int i = 0; i < 20000; ++i)
-        filter.process (white.next());
+    shapeToPink (block, fft);
 
-    std::vector<double> pink ((size_t) std::max (0, numSamples));
     double sumOfSquares = 0.0;
-    for (auto& value : pink)
-    {
-        value = filter.process (white.next());
-        sumOfSquares += value * value;
-    }
-
-    std::vector<float> noise (pink.size());
+    for (int i = 0; i < numSamples; ++i)
+        sumOfSquares += (double) block[(size_t) i] * block[(size_t) i];
     if (sumOfSquares <= 0.0)
         return noise;
 
-    const double scale = std::pow (10.0, rmsDbfs / 20.0) / std::sqrt (sumOfSquares / (double) pink.size());
-    for (size_t i = 0; i < pink.size(); ++i)
-        noise[i] = (float) (scale * pink[i]);
+    const double scale = std::pow (10.0, rmsDbfs / 20.0) / std::sqrt (sumOfSquares / numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        noise[(size_t) i] = (float) (scale * block[(size_t) i]);
     return noise;
 }
 

@@ -5,7 +5,8 @@
 #include <vector>
 
 // The fixed test signal for loudness: pink noise (equal energy per octave),
-// the same every time, at -20 dBFS RMS.
+// the same every time, at -20 dBFS RMS. Seeded white noise, its spectrum
+// scaled by 1/sqrt(f) with one FFT over the whole length.
 class PinkNoise
 {
 public:
