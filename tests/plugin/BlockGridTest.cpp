@@ -1,3 +1,4 @@
+#include "CrackleMeter.h"
 #include "ProcessorTestSupport.h"
 #include "tools/render/OfflineRenderer.h"
 
@@ -80,62 +81,6 @@ INSTANTIATE_TEST_SUITE_P (Settings, BlockGridTest, ::testing::Values (
         return name.toStdString();
     });
 
-//==============================================================================
-// The crackle detector: the 10-20 kHz band of the output around an event. The
-// reverb of a 330 Hz tone has next to nothing up there (about -86 dBFS), so
-// any click shows.
-class HighBand
-{
-public:
-    HighBand()
-    {
-        // Fourth-order Butterworth high-pass at 10 kHz, low-pass at 20 kHz.
-        for (const double q : { 0.5411961, 1.3065630 })
-        {
-            sections.push_back (design (10000.0, q, true));
-            sections.push_back (design (20000.0, q, false));
-        }
-    }
-
-    double peakDb (const float* samples, int from, int to)
-    {
-        double peak = 0.0;
-        for (int i = 0; i < to; ++i)
-        {
-            double y = samples[i];
-            for (auto& s : sections)
-                y = s.process (y);
-            if (i >= from)
-                peak = std::max (peak, std::abs (y));
-        }
-        return 20.0 * std::log10 (peak + 1.0e-30);
-    }
-
-private:
-    struct Section
-    {
-        double b0, b1, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-
-        double process (double x)
-        {
-            const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-            x2 = x1; x1 = x; y2 = y1; y1 = y;
-            return y;
-        }
-    };
-
-    static Section design (double frequency, double q, bool highPass)
-    {
-        const double w = 2.0 * juce::MathConstants<double>::pi * frequency / rate;
-        const double alpha = std::sin (w) / (2.0 * q), cosine = std::cos (w), a0 = 1.0 + alpha;
-        const double b1 = highPass ? -(1.0 + cosine) : 1.0 - cosine;
-        const double b0 = highPass ? (1.0 + cosine) / 2.0 : (1.0 - cosine) / 2.0;
-        return { b0 / a0, b1 / a0, b0 / a0, -2.0 * cosine / a0, (1.0 - alpha) / a0 };
-    }
-
-    std::vector<Section> sections;
-};
-
 struct CrackleCase
 {
     const char* name;
@@ -144,7 +89,8 @@ struct CrackleCase
     float eventValue;
 };
 
-// A Dry or Wet jump of 12 dB moves across one chunk instead of stepping.
+// A Dry or Wet jump of 12 dB glides over a fixed time, whatever the host's
+// buffer setting: at 16-sample blocks too it adds nothing above 10 kHz.
 TEST (Crackle, LevelJumpsAddNothingInTheHighBand)
 {
     const float minus12 = 0.6f;   // -12 dB
@@ -173,6 +119,7 @@ TEST (Crackle, LevelJumpsAddNothingInTheHighBand)
             setParameter (*processor, 1, c.wet);
             OfflineRenderer renderer;
             renderer.sampleRate = rate;
+            renderer.blocks = BlockPattern::constant (16);
             renderer.changes = std::move (changes);
             return renderer.render (*processor, tone, 0);
         };
@@ -183,13 +130,14 @@ TEST (Crackle, LevelJumpsAddNothingInTheHighBand)
 
         const auto peakAround = [eventSample] (const juce::AudioBuffer<float>& output)
         {
-            HighBand band;
-            return band.peakDb (output.getReadPointer (0), eventSample - 4800, eventSample + 9600);
+            const CrackleMeter meter (rate);
+            return CrackleMeter::peakDb (meter.highBand (output.getReadPointer (0), output.getNumSamples()),
+                                         eventSample - 4800, eventSample + 9600);
         };
 
         const double peak = peakAround (withEvent);
         EXPECT_LT (peak, -80.0) << c.name;
-        std::printf ("[ crackle  ] %-9s 10-20 kHz peak %.1f dBFS; without the event %.1f and %.1f dBFS\n", c.name, peak,
+        std::printf ("[ crackle  ] %-9s 10 kHz+ peak %.1f dBFS; without the event %.1f and %.1f dBFS\n", c.name, peak,
                      peakAround (without), peakAround (afterwards));
     }
 }
