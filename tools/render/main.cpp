@@ -93,7 +93,7 @@ std::string number (double value)
 
 std::string tooLong (const std::string& what, juce::int64 samples)
 {
-    return what + " make " + std::to_string (samples) + " samples, more than the longest render ("
+    return what + ": " + std::to_string (samples) + " samples, more than the longest render ("
            + std::to_string (longestRender) + ")";
 }
 
@@ -141,7 +141,7 @@ Input readInput (const RenderOptions& options)
 
     if (reader->lengthInSamples > longestRender)
     {
-        input.error = tooLong ("the samples of '" + options.inputPath + "'", reader->lengthInSamples);
+        input.error = tooLong ("input file '" + options.inputPath + "'", reader->lengthInSamples);
         input.exitCode = exitUsage;
         return input;
     }
