@@ -78,6 +78,14 @@ target_include_directories(Corvalune PUBLIC ${CMAKE_SOURCE_DIR})
 # sources keep their options.
 set_source_files_properties(${corvalune_plugin_sources} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-Wshadow;-Wnon-virtual-dtor;-Werror;${corvalune_exact_arithmetic}")
 
+# The factory bank, which the plug-in writes into a preset folder it creates.
+file(GLOB corvalune_factory_presets CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/presets/*.xml)
+juce_add_binary_data(CorvaluneFactoryPresets
+    NAMESPACE FactoryPresetData
+    HEADER_NAME FactoryPresetData.h
+    SOURCES ${corvalune_factory_presets})
+target_link_libraries(Corvalune PRIVATE CorvaluneFactoryPresets)
+
 # Programs and tests that run the plug-in's code link its shared-code library
 # and see the same module headers and settings, without compiling JUCE again.
 function(corvalune_use_shared_code target)
@@ -97,7 +105,6 @@ add_subdirectory(${CMAKE_SOURCE_DIR}/tools ${CMAKE_BINARY_DIR}/tools)
 if(NOT TARGET Corvalune_LV2)
     return()
 endif()
-file(GLOB corvalune_factory_presets CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/presets/*.xml)
 add_dependencies(Corvalune_LV2 corvalune-lv2-data)
 add_custom_command(TARGET Corvalune_LV2 POST_BUILD
     COMMAND ${CMAKE_COMMAND}

@@ -1,5 +1,7 @@
 #include "PresetLibrary.h"
 
+#include "FactoryBank.h"
+
 #include <cstring>
 
 #if ! JUCE_WINDOWS
@@ -78,9 +80,15 @@ juce::File presetFolder()
 
 void ensureUserFolders()
 {
-    for (const auto& folder : { makerFolder(), productFolder(), presetFolder() })
+    for (const auto& folder : { makerFolder(), productFolder() })
         if (! folder.exists())
             folder.createDirectory();
+
+    // Only a preset folder made here gets the factory bank: once the folder
+    // exists, a preset the user deleted stays deleted.
+    const auto presets = presetFolder();
+    if (! presets.exists() && ! presets.isSymbolicLink() && presets.createDirectory().wasOk())
+        writeFactoryPresets (presets);
 }
 
 bool isValidPresetName (const juce::String& name)

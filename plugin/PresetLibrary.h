@@ -24,7 +24,8 @@ void setApplicationDataFolder (const juce::File& folder);
 // The product folder's "Presets" folder.
 [[nodiscard]] juce::File presetFolder();
 
-// Creates the maker, product and preset folders, each only when missing.
+// Creates the maker, product and preset folders, each only when missing, and
+// writes the factory presets into a preset folder that it creates.
 void ensureUserFolders();
 
 // A name the preset folder can hold as "<name>.xml": not empty, not "." or

@@ -70,16 +70,25 @@ corvalune_add_host_test_program(
     JUCE_PLUGINHOST_LV2=1
     CORVALUNE_VST3_BUNDLE="${CMAKE_BINARY_DIR}/Corvalune_artefacts/$<CONFIG>/VST3/Corvalune.vst3"
     CORVALUNE_LV2_BUNDLE="${CMAKE_BINARY_DIR}/Corvalune_artefacts/$<CONFIG>/LV2/Corvalune.lv2"
+    CORVALUNE_LV2_URI="${CORVALUNE_LV2_URI}"
     CORVALUNE_PRESET_FOLDER="${CMAKE_SOURCE_DIR}/presets"
     CORVALUNE_RENDER_TOOL="$<TARGET_FILE:corvalune-render>")
 add_dependencies(corvalune_host_tests Corvalune_VST3 Corvalune_LV2 corvalune-render)
-gtest_discover_tests(corvalune_host_tests DISCOVERY_TIMEOUT 120)
+
+# The hosts run in a home that holds a broken older copy of the plug-in in
+# ~/.lv2 and ~/.vst3: they must test the build's bundles all the same.
+set(corvalune_stale_home ${CMAKE_BINARY_DIR}/stale-home)
+add_test(NAME Host.StaleHome COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/host/stale-home ${corvalune_stale_home} ${CORVALUNE_LV2_URI})
+set_tests_properties(Host.StaleHome PROPERTIES FIXTURES_SETUP stale_home)
+set(corvalune_in_stale_home ENVIRONMENT HOME=${corvalune_stale_home} FIXTURES_REQUIRED stale_home)
+
+gtest_discover_tests(corvalune_host_tests DISCOVERY_TIMEOUT 120 PROPERTIES ${corvalune_in_stale_home})
 
 # The LV2 bundle in jalv, the LV2 reference host, on a dummy JACK server.
 add_test(NAME LV2.RunsInJalv
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/lv2-host-check
         ${CMAKE_BINARY_DIR}/Corvalune_artefacts/$<CONFIG>/LV2 ${CORVALUNE_LV2_URI})
-set_tests_properties(LV2.RunsInJalv PROPERTIES RUN_SERIAL TRUE TIMEOUT 60)
+set_tests_properties(LV2.RunsInJalv PROPERTIES RUN_SERIAL TRUE TIMEOUT 60 ${corvalune_in_stale_home})
 
 # The bundle's Turtle files pass the LV2 validator without an error.
 add_test(NAME LV2.DataPassesTheValidator

@@ -17,6 +17,7 @@ set_tests_properties(Windows.LinuxReference PROPERTIES FIXTURES_SETUP linux_refe
 # for Wine as for Linux.
 corvalune_add_host_test_program(
     CORVALUNE_VST3_BUNDLE="$<TARGET_FILE:Corvalune_VST3>"
+    CORVALUNE_PRESET_FOLDER="${corvalune_test_preset_folder}"
     CORVALUNE_REFERENCE_FOLDER="${linux_reference}")
 add_dependencies(corvalune_host_tests Corvalune_VST3)
 set_source_files_properties(${corvalune_juce_graphics_source} PROPERTIES COMPILE_OPTIONS -Wno-cpp)

@@ -25,15 +25,19 @@ struct Bundle
     const char* path;
 };
 
-// A VST3 bundle is named by its path; LV2 plug-ins by the URI that their
-// bundle declares, found by scanning the folder that holds the bundle.
+// A VST3 bundle is named by its path. An LV2 plug-in is named by its URI,
+// which other plug-ins installed on the machine never share; an installed
+// copy of this one may, and main() makes sure that the build's bundle is the
+// one that the URI finds.
 juce::StringArray identifiersIn (juce::AudioPluginFormat& format, const juce::String& bundlePath)
 {
-    if (format.getName() == "VST3")
-        return { bundlePath };
-
-    const juce::FileSearchPath folder (juce::File (bundlePath).getParentDirectory().getFullPathName());
-    return format.searchPathsForPlugins (folder, false, false);
+   #if JUCE_PLUGINHOST_LV2
+    if (format.getName() == "LV2")
+        return { CORVALUNE_LV2_URI };
+   #else
+    juce::ignoreUnused (format);
+   #endif
+    return { bundlePath };
 }
 
 #if JUCE_PLUGINHOST_LV2
@@ -170,6 +174,8 @@ TEST_P (HostedPlugin, ShowsItsIdentity)
 }
 
 // VST3 hosts ask the plug-in for a value's text; LV2 hosts show the number.
+// The instance starts with a preset, so each default is set before its text
+// is read.
 TEST_P (HostedPlugin, ShowsSeventeenParametersWithTheirDefaults)
 {
     const bool isVst3 = juce::String (GetParam().formatName) == "VST3";
@@ -178,8 +184,9 @@ TEST_P (HostedPlugin, ShowsSeventeenParametersWithTheirDefaults)
     {
         auto* parameter = parameterNamed (expectedNames[index]);
         ASSERT_NE (parameter, nullptr) << expectedNames[index];
-        EXPECT_EQ (parameter->getCurrentValueAsText(), isVst3 ? juce::String (defaultTexts[index]) : juce::String ("0")) << expectedNames[index];
         EXPECT_FLOAT_EQ (parameter->getDefaultValue(), 0.0f) << expectedNames[index];
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+        EXPECT_EQ (parameter->getCurrentValueAsText(), isVst3 ? juce::String (defaultTexts[index]) : juce::String ("0")) << expectedNames[index];
     }
 }
 
@@ -253,27 +260,52 @@ bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float
     return true;
 }
 
-// The preset name in the plug-in's own state, found inside an LV2 host's state
-// text, where the framework's wrapper keeps the state block base64-encoded.
-juce::String presetNameInside (juce::AudioPluginInstance& plugin)
+// The plug-in's own state document, found inside a host's state: the
+// framework's LV2 host keeps the state block base64-encoded in its state text,
+// its VST3 host as the component state in an XML document.
+std::unique_ptr<juce::XmlElement> ownStateInside (juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock hostState;
     plugin.getStateInformation (hostState);
-    const auto encoded = hostState.toString()
-                             .fromFirstOccurrenceOf ("StateString>", false, false)
-                             .fromFirstOccurrenceOf ("\"", false, false)
-                             .upToFirstOccurrenceOf ("\"", false, false);
 
+    juce::String encoded;
+    const auto vst3State = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (vst3State != nullptr && vst3State->getChildByName ("IComponent") != nullptr)
+        encoded = vst3State->getChildByName ("IComponent")->getAllSubText();
+    else
+        encoded = hostState.toString()
+                      .fromFirstOccurrenceOf ("StateString>", false, false)
+                      .fromFirstOccurrenceOf ("\"", false, false)
+                      .upToFirstOccurrenceOf ("\"", false, false);
+
+    // The block: magic number, text size, text; a VST3 wrapper adds its own data after it.
     juce::MemoryBlock block;
-    if (! block.fromBase64Encoding (encoded) || block.getSize() <= 9)
-        return "(no plug-in state)";
+    if (! block.fromBase64Encoding (encoded) || block.getSize() < 8)
+        return nullptr;
+    const auto* bytes = static_cast<const char*> (block.getData());
+    const auto size = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (size < 0 || (size_t) size > block.getSize() - 8)
+        return nullptr;
+    return juce::parseXML (juce::String::fromUTF8 (bytes + 8, size));
+}
 
-    const auto* text = static_cast<const char*> (block.getData()) + 8;
-    const auto document = juce::parseXML (juce::String::fromUTF8 (text, (int) block.getSize() - 9));
+juce::String presetNameInside (juce::AudioPluginInstance& plugin)
+{
+    const auto document = ownStateInside (plugin);
     if (document == nullptr || document->getChildByName ("PresetName") == nullptr)
         return "(no preset name)";
 
     return document->getChildByName ("PresetName")->getAllSubText();
+}
+
+// The parameter values in the plug-in's own state, by id.
+juce::StringPairArray valuesInside (juce::AudioPluginInstance& plugin)
+{
+    juce::StringPairArray values;
+    if (const auto document = ownStateInside (plugin))
+        for (const auto* element : document->getChildWithTagNameIterator ("PARAM"))
+            values.set (element->getStringAttribute ("id"), element->getStringAttribute ("value"));
+    return values;
 }
 
 // Runs a stereo input through the plug-in in host blocks of 512 and compares
@@ -339,7 +371,17 @@ TEST_P (HostedPlugin, StateRestoresIntoAFreshInstance)
     auto second = restoredInstance();
     ASSERT_TRUE (first != nullptr && second != nullptr);
 
-    for (int index = 0; index < 17; ++index)
+    // The values as the plug-in holds them. A VST3 host shows them too; the
+    // framework's LV2 host shows only the values that the plug-in changes, so
+    // one that the starting preset already held keeps the host's default there.
+    const bool isLv2 = juce::String (GetParam().formatName) == "LV2";
+    const auto saved = valuesInside (*instance);
+    const auto restoredValues = valuesInside (*first);
+    ASSERT_EQ (saved.size(), 17);
+    for (const auto& id : saved.getAllKeys())
+        EXPECT_NEAR (restoredValues[id].getFloatValue(), saved[id].getFloatValue(), 1.0e-4f) << id;
+
+    for (int index = 0; index < 17 && ! isLv2; ++index)
     {
         juce::AudioProcessorParameter* restored = nullptr;
         for (auto* parameter : first->getParameters())
@@ -348,11 +390,7 @@ TEST_P (HostedPlugin, StateRestoresIntoAFreshInstance)
         ASSERT_NE (restored, nullptr);
         EXPECT_NEAR (restored->getValue(), parameterNamed (expectedNames[index])->getValue(), 1.0e-4f) << expectedNames[index];
     }
-    // An LV2 host's program names are its preset list; the plug-in's own name
-    // travels inside its state.
-    const bool isLv2 = juce::String (GetParam().formatName) == "LV2";
-    const auto nameOf = [isLv2] (juce::AudioPluginInstance& plugin) { return isLv2 ? presetNameInside (plugin) : plugin.getProgramName (0); };
-    EXPECT_EQ (nameOf (*first), nameOf (*instance));
+    EXPECT_EQ (presetNameInside (*first), presetNameInside (*instance));
 
     // Restored from the same block, two instances render the same from then on.
     for (int block = 0; block < 20; ++block)
@@ -364,6 +402,22 @@ TEST_P (HostedPlugin, StateRestoresIntoAFreshInstance)
         second->processBlock (b, midi);
         ASSERT_TRUE (sameAudio (a, b)) << "block " << block;
     }
+}
+
+// Every test runs in a new user's empty home: the plug-in's first instance
+// there made the preset folder, filled it with the factory bank, and opened
+// with "Basic Reverb", however it was installed.
+TEST_P (HostedPlugin, ANewUserGetsTheFactoryBankAndBasicReverb)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                            .getChildFile ("Larkspire Sound").getChildFile ("Corvalune").getChildFile ("Presets");
+    const auto bank = juce::File (CORVALUNE_PRESET_FOLDER).findChildFiles (juce::File::findFiles, false, "*.xml");
+    ASSERT_FALSE (bank.isEmpty());
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), bank.size()) << folder.getFullPathName();
+    for (const auto& preset : bank)
+        EXPECT_TRUE (folder.getChildFile (preset.getFileName()).hasIdenticalContentTo (preset)) << preset.getFileName();
+
+    EXPECT_EQ (presetNameInside (*instance), "Basic Reverb");
 }
 
 namespace
@@ -645,7 +699,9 @@ TEST (HostedLv2, OutputEqualsTheRenderTool)
 
     std::pair<const char*, float> settings[] = { { "Dry", 0.9f }, { "Wet", 0.8f }, { "Decay", 0.6f }, { "Diffuse", 0.4f },
                                                  { "EarlySize", 0.5f }, { "LateSize", 0.7f }, { "HighCut", 0.8f }, { "Modulate", 0.4f },
-                                                 { "ModRate", 0.3f }, { "Lows", 0.8f }, { "Highs", 0.6f }, { "Stages", 0.7f } };
+                                                 { "ModRate", 0.3f }, { "Lows", 0.8f }, { "Highs", 0.6f }, { "Stages", 0.7f },
+                                                 { "LowCut", 0.0f }, { "Shimmer", 0.0f }, { "Stereo", 0.0f }, { "Saturate", 0.0f },
+                                                 { "Freeze", 0.0f } };
 
     // The LV2 host hands values on snapped to the parameters' 0.0001 steps;
     // both sides get the same snapped numbers.
@@ -653,7 +709,7 @@ TEST (HostedLv2, OutputEqualsTheRenderTool)
     for (auto& setting : settings)
         setting.second = range.snapToLegalValue (setting.second);
 
-    // The tool runs with an empty home, so that no installed preset applies.
+    // Each side starts with the preset of its own home; every value is set.
     juce::StringArray command { "env", "HOME=" + folder.getFullPathName(), CORVALUNE_RENDER_TOOL, "--block", "512", "--tail", "0" };
     for (const auto& [id, value] : settings)
         command.addArray ({ "--set", juce::String (id) + "=" + juce::String (value, 9) });
@@ -674,7 +730,7 @@ TEST (HostedLv2, OutputEqualsTheRenderTool)
     ASSERT_NE (plugin, nullptr);
 
     const char* const names[] = { "Dry", "Wet", "Decay", "Diffuse", "Early Size", "Late Size", "High Cut", "Modulate",
-                                  "Mod Rate", "Lows", "Highs", "Stages" };
+                                  "Mod Rate", "Lows", "Highs", "Stages", "Low Cut", "Shimmer", "Stereo", "Saturate", "Freeze" };
     for (size_t i = 0; i < std::size (names); ++i)
         for (auto* parameter : plugin->getParameters())
             if (parameter->getName (64) == names[i])
@@ -851,10 +907,21 @@ int main (int argc, char** argv)
     // folders are empty.
    #if ! JUCE_WINDOWS
     // The hosted plug-ins read the user's settings and presets from the home
-    // folder; they get an empty one, as on a machine with nothing installed.
+    // folder; they get an empty one, as a new user has.
     char home[] = "/tmp/corvalune-host-home-XXXXXX";
     if (mkdtemp (home) == nullptr || setenv ("HOME", home, 1) != 0)
         return 1;
+
+   #if JUCE_PLUGINHOST_LV2
+    // The framework's LV2 host loads every plug-in under ~/.lv2, /usr/lib/lv2
+    // and /usr/local/lib/lv2, and where two bundles declare one URI the first
+    // found wins: an installed copy of this plug-in would hide the build's.
+    // ~/.lv2 comes first, so the build's bundle is linked there.
+    const juce::File userLv2 = juce::File (home).getChildFile (".lv2");
+    if (! userLv2.createDirectory()
+        || ! juce::File (CORVALUNE_LV2_BUNDLE).createSymbolicLink (userLv2.getChildFile ("Corvalune.lv2"), false))
+        return 1;
+   #endif
    #endif
 
     juce::ScopedJuceInitialiser_GUI juce;

@@ -29,13 +29,6 @@ juce::Array<juce::File> factoryFiles()
     return files;
 }
 
-void installFactoryPresets()
-{
-    corvalune::ensureUserFolders();
-    for (const auto& file : factoryFiles())
-        file.copyFileTo (corvalune::presetFolder().getChildFile (file.getFileName()));
-}
-
 float valueOf (TidewellAudioProcessor& processor, int index)
 {
     return processor.getNormalisedValue (index);
@@ -129,8 +122,9 @@ juce::AudioBuffer<float> pinkNoise()
 class FactoryPresets : public testing::Test
 {
 protected:
-    ScratchUserFolder user;
-    void SetUp() override { installFactoryPresets(); }
+    // A new user, whose preset folder the plug-in makes and fills.
+    ScratchUserFolder user { ScratchUserFolder::Start::nothing };
+    void SetUp() override { corvalune::ensureUserFolders(); }
 };
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "ProcessorTestSupport.h"
+#include "plugin/FactoryBank.h"
 #include "UserFolderTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,12 +26,45 @@ protected:
 };
 } // namespace
 
-TEST_F (PresetLibrary, FirstProcessorCreatesTheFoldersAndStartsUnnamed)
+TEST_F (PresetLibrary, AnEmptyPresetFolderStaysEmptyAndTheProcessorStartsUnnamed)
 {
-    EXPECT_TRUE (user.root.getChildFile ("Larkspire Sound/Corvalune/Presets").isDirectory());
     EXPECT_EQ (corvalune::presetRootFolder(), user.root.getChildFile ("Larkspire Sound/Corvalune").getFullPathName());
     EXPECT_EQ (name(), "-----");
     EXPECT_TRUE (corvalune::listPresets().isEmpty());
+}
+
+TEST (FactoryBank, FirstProcessorOfANewUserWritesTheBankAndStartsAsBasicReverb)
+{
+    ScratchUserFolder user { ScratchUserFolder::Start::nothing };
+    const auto processor = makeProcessor();
+
+    EXPECT_TRUE (user.root.getChildFile ("Larkspire Sound/Corvalune/Presets").isDirectory());
+    const auto factoryFiles = juce::File (CORVALUNE_PRESET_FOLDER).findChildFiles (juce::File::findFiles, false, "*.xml");
+    EXPECT_EQ (factoryFiles.size(), corvalune::numFactoryPresets());
+    EXPECT_EQ (corvalune::listPresets().size(), factoryFiles.size());
+    for (const auto& file : factoryFiles)
+        EXPECT_TRUE (user.presetFile (file.getFileName()).hasIdenticalContentTo (file)) << file.getFileName();
+
+    EXPECT_EQ (processor->getProgramName (0), "Basic Reverb");
+}
+
+TEST (FactoryBank, WrittenOnlyIntoAFolderItMakesAndNeverOverAFile)
+{
+    ScratchUserFolder user { ScratchUserFolder::Start::nothing };
+    makeProcessor();
+
+    // The user deletes one preset and changes another: later instances write nothing.
+    ASSERT_TRUE (user.presetFile ("Cathedral.xml").deleteFile());
+    const auto edited = presetText ("Basic Reverb", 0.9f);
+    user.writePreset ("Basic Reverb.xml", edited);
+    const auto before = user.snapshot();
+    makeProcessor();
+    EXPECT_EQ (user.snapshot(), before);
+
+    // Asked for the whole bank, the writer adds only what is missing.
+    EXPECT_EQ (corvalune::writeFactoryPresets (corvalune::presetFolder()), 1);
+    EXPECT_TRUE (user.presetFile ("Cathedral.xml").existsAsFile());
+    EXPECT_EQ (user.presetFile ("Basic Reverb.xml").loadFileAsString(), edited);
 }
 
 TEST_F (PresetLibrary, ListIgnoresCaseAndBrowsingWrapsRound)

@@ -50,16 +50,19 @@ protected:
     juce::File home = folder.getChildFile ("home");
     const juce::File previousUserFolder = corvalune::getApplicationDataFolder();
 
+    // A user with an empty preset folder, for whom the tool starts with every
+    // value at 0 and writes no factory preset.
     void SetUp() override
     {
         ASSERT_TRUE (home.createDirectory());
        #if JUCE_WINDOWS
         corvalune::setApplicationDataFolder ({});
-        if (! corvalune::listPresets().isEmpty())
-            GTEST_SKIP() << "needs a user without presets (run it under scripts/wine-run)";
        #else
         corvalune::setApplicationDataFolder (home.getChildFile (".config"));
        #endif
+        ASSERT_TRUE (corvalune::presetFolder().createDirectory().wasOk());
+        if (! corvalune::listPresets().isEmpty())
+            GTEST_SKIP() << "needs a user without presets (run it under scripts/wine-run)";
     }
 
     void TearDown() override
@@ -97,9 +100,16 @@ TEST_F (RenderTool, RefusesBadCommandLinesWithExitCodeTwo)
         { { "--change", "1:Size=1", "--impulse", "1", "x.wav" }, "Size" },
         { { "--change", "1:Wet=2", "--impulse", "1", "x.wav" }, "Wet" },
         { { "--blocks", "0,0", "--impulse", "1", "x.wav" }, "--blocks" },
-        { { "--blocks", "64,x", "--impulse", "1", "x.wav" }, "--blocks" },
+        { { "--blocks", "64,x", "--impulse", "1", "x.wav" }, "'x' in" },
+        { { "--blocks", "64,,8", "--impulse", "1", "x.wav" }, "'' in" },
         { { "--blocks", "random:x", "--impulse", "1", "x.wav" }, "--blocks" },
         { { "--block", "256", "--blocks", "64,512", "--impulse", "1", "x.wav" }, "--blocks" },
+        { { "--change", "4000:Wet=1", "--impulse", "1", "x.wav" }, "0..3600 seconds" },
+        { { "--change", "2:Wet=1", "--impulse", "1", "--tail", "0.5", "x.wav" }, "render's end at 1.5 s" },
+        { { "--change", "1.5:Wet=1", "--impulse", "1", "--tail", "0.5", "x.wav" }, "render's end" },
+        // Lengths that do not fit in memory, or in a sample count.
+        { { "--rate", "1000000", "--impulse", "3000", "x.wav" }, "longest render" },
+        { { "--rate", "1000000", "--tail", "3000", "--demo", "x.wav" }, "longest render" },
     };
 
     for (const auto& c : cases)

@@ -15,6 +15,9 @@ int main (int argc, char** argv)
     const auto scratch = juce::File::createTempFile ("corvalune-tests");
     scratch.createDirectory();
     corvalune::setApplicationDataFolder (scratch);
+    // An existing, empty preset folder: processors start with every value at
+    // 0 unless a test puts presets there.
+    corvalune::presetFolder().createDirectory();
 
     const int result = RUN_ALL_TESTS();
 

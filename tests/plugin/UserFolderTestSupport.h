@@ -5,17 +5,25 @@
 
 #include <juce_core/juce_core.h>
 
-// A fresh, empty user application-data folder for one test, with helpers to
-// put files in its preset folder.
+// A fresh user application-data folder for one test, with helpers to put
+// files in its preset folder.
 namespace testsupport
 {
 class ScratchUserFolder
 {
 public:
-    ScratchUserFolder()
+    enum class Start
+    {
+        emptyPresetFolder,   // a user who has deleted every preset: nothing is written for them
+        nothing              // a new user: the first processor writes the factory bank
+    };
+
+    explicit ScratchUserFolder (Start start = Start::emptyPresetFolder)
     {
         root.createDirectory();
         corvalune::setApplicationDataFolder (root);
+        if (start == Start::emptyPresetFolder)
+            corvalune::presetFolder().createDirectory();
     }
 
     ~ScratchUserFolder()

@@ -4,7 +4,7 @@ juce::AudioBuffer<float> OfflineRenderer::render (TidewellAudioProcessor& proces
                                                   const juce::AudioBuffer<float>& input,
                                                   int tailSamples)
 {
-    const int maximumBlock = blocks.largest();
+    const int maximumBlock = largestBlock > 0 ? largestBlock : blocks.largest();
     const auto inputSet = monoInput ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (inputSet);

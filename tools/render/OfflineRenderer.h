@@ -7,7 +7,7 @@
 #include <vector>
 
 // Runs a processor the way a host does: fixed layout, prepareToPlay with the
-// largest block it will send, then processBlock in host-sized blocks over the
+// largest block it promises, then processBlock in host-sized blocks over the
 // whole input plus a tail, with parameter changes as automation: the block is
 // split where a change falls, and the value set before the rest is processed.
 struct OfflineRenderer
@@ -21,6 +21,7 @@ struct OfflineRenderer
 
     double sampleRate = 48000.0;
     BlockPattern blocks = BlockPattern::constant (512);
+    int largestBlock = 0;                      // promised to the processor; 0: the pattern's largest
     bool monoInput = false;
     std::vector<Change> changes;               // in time order
     std::function<void (double)> onProgress;   // fraction done, 0..1

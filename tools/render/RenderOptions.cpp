@@ -11,6 +11,9 @@ namespace
 {
 constexpr int largestBlock = 1 << 20;
 
+// The longest time that --tail, --impulse and --change take.
+constexpr double longestSeconds = 3600.0;
+
 std::optional<double> parseNumber (const std::string& text)
 {
     if (text.empty())
@@ -88,8 +91,10 @@ struct Parser
         const auto colon = text.find (':');
         const auto equals = text.find ('=', colon == std::string::npos ? 0 : colon);
         const auto seconds = parseNumber (text.substr (0, colon));
-        if (colon == std::string::npos || equals == std::string::npos || ! seconds || *seconds < 0.0 || *seconds > 3600.0)
+        if (colon == std::string::npos || equals == std::string::npos || ! seconds)
             return fail ("--change: '" + text + "' is not SECONDS:ID=VALUE");
+        if (*seconds < 0.0 || *seconds > longestSeconds)
+            return fail ("--change: the time in '" + text + "' is not in 0.." + std::to_string ((int) longestSeconds) + " seconds");
 
         const std::string id = text.substr (colon + 1, equals - colon - 1);
         const int index = corvalune::findParameterIndex (id);
@@ -135,9 +140,10 @@ struct Parser
         for (size_t begin = 0; begin <= text.size();)
         {
             const auto end = std::min (text.find (',', begin), text.size());
-            const auto size = parseNumber (text.substr (begin, end - begin));
+            const auto item = text.substr (begin, end - begin);
+            const auto size = parseNumber (item);
             if (! size || *size < 0.0 || *size > (double) largestBlock || *size != std::floor (*size))
-                return fail ("--blocks: '" + text + "' is not a list of block sizes 0.." + std::to_string (largestBlock));
+                return fail ("--blocks: '" + item + "' in '" + text + "' is not a block size in 0.." + std::to_string (largestBlock));
             options.blockSizes.push_back ((int) *size);
             begin = end + 1;
         }
@@ -219,6 +225,8 @@ struct Parser
             return takePath (argument, options.presetFile);
         if (argument == "--save-preset")
             return takePresetName (argument, options.savePresetName);
+        if (argument == "--write-demo")
+            return takePath (argument, options.demoSignalPath);
         if (argument == "--save-preset-file")
             return takePath (argument, options.savePresetFile) && checkPresetFileName (argument, *options.savePresetFile);
 
@@ -242,7 +250,7 @@ struct Parser
 
         if (argument == "--tail")
         {
-            if (! takeNumber (argument, 0.0, 3600.0, number))
+            if (! takeNumber (argument, 0.0, longestSeconds, number))
                 return false;
             options.tailSeconds = number;
             return true;
@@ -250,7 +258,7 @@ struct Parser
 
         if (argument == "--impulse")
         {
-            if (! takeNumber (argument, 0.0, 3600.0, number) || ! setSource (RenderOptions::Source::impulse))
+            if (! takeNumber (argument, 0.0, longestSeconds, number) || ! setSource (RenderOptions::Source::impulse))
                 return false;
             options.impulseSeconds = number;
             return true;
@@ -289,6 +297,13 @@ struct Parser
 
         if (options.help || options.list)
             return true;
+
+        if (options.demoSignalPath)
+        {
+            if (options.source != RenderOptions::Source::none || ! options.inputPath.empty())
+                return fail ("--write-demo writes the demo signal alone: no --impulse, --demo or file may be given");
+            return true;
+        }
 
         if (options.savesPreset() && options.source == RenderOptions::Source::none && options.inputPath.empty())
             return true;
@@ -346,6 +361,7 @@ const char* renderUsage()
            "                        (--impulse SECONDS | --demo | INPUT.wav) OUTPUT.wav\n"
            "       corvalune-render [PRESET] [--set ID=VALUE]... (--save-preset NAME | --save-preset-file PATH)\n"
            "       corvalune-render --list [PRESET] [--set ID=VALUE]...\n"
+           "       corvalune-render [--rate HZ] --write-demo OUTPUT.wav\n"
            "\n"
            "  PRESET is --preset NAME (from the user's preset folder) or --preset-file PATH;\n"
            "  it is loaded before the --set options, as the plug-in loads a preset.\n"
@@ -371,11 +387,16 @@ const char* renderUsage()
            "                   at most 30 s; none after --impulse)\n"
            "  --impulse S      a unit impulse followed by silence, S seconds in all\n"
            "  --demo           a built-in test signal of plucks, a chord and noise bursts\n"
+           "  --write-demo PATH\n"
+           "                   write that test signal itself (at --rate) and render nothing, so\n"
+           "                   that builds on other platforms can render the same samples\n"
            "  --list           print the preset name and every parameter's index, id, name,\n"
            "                   value and text\n"
            "\n"
            "The processor starts as a new plug-in instance does: with the user's \"Basic Reverb\"\n"
-           "preset when it is installed, otherwise with every parameter at 0.\n"
-           "Exit codes: 2 for a bad command line, 1 for a missing or unreadable preset or input,\n"
-           "or an output or preset that cannot be written.\n";
+           "preset when it is there, otherwise with every parameter at 0. For a new user, whose\n"
+           "preset folder does not exist yet, the folder is made and the factory presets put in it.\n"
+           "Exit codes: 2 for a bad command line (also a render longer than 2^28 samples, or a\n"
+           "--change at or after its end), 1 for a missing or unreadable preset or input, or an\n"
+           "output or preset that cannot be written.\n";
 }

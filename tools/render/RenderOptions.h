@@ -22,6 +22,7 @@ struct RenderOptions
     std::vector<std::pair<int, double>> settings;   // parameter index, normalised value
     std::optional<std::string> savePresetName;       // written after the settings
     std::optional<std::string> savePresetFile;
+    std::optional<std::string> demoSignalPath;       // --write-demo: the demo signal itself, nothing rendered
     struct Change
     {
         double seconds;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 #include <unistd.h>
 
 namespace
@@ -19,6 +20,9 @@ constexpr int exitUsage = 2;
 constexpr int exitFailure = 1;
 constexpr double longestDefaultTail = 30.0;
 constexpr double defaultRate = 48000.0;
+
+// The whole render is held in memory, input and output: at most 2 GiB each.
+constexpr juce::int64 longestRender = juce::int64 (1) << 28;
 
 int fail (int code, const std::string& message)
 {
@@ -75,7 +79,23 @@ struct Input
     juce::AudioBuffer<float> audio;
     double sampleRate = defaultRate;
     std::string error;
+    int exitCode = 0;       // with the error
 };
+
+// A number as a person writes it: 3000, 0.25.
+std::string number (double value)
+{
+    std::ostringstream text;
+    text.precision (12);
+    text << value;
+    return text.str();
+}
+
+std::string tooLong (const std::string& what, juce::int64 samples)
+{
+    return what + ": " + std::to_string (samples) + " samples, more than the longest render ("
+           + std::to_string (longestRender) + ")";
+}
 
 Input readInput (const RenderOptions& options)
 {
@@ -90,7 +110,17 @@ Input readInput (const RenderOptions& options)
 
     if (options.source == RenderOptions::Source::impulse)
     {
-        input.audio.setSize (2, std::max (1, (int) (options.impulseSeconds * input.sampleRate)));
+        const auto length = std::max (juce::int64 (1), (juce::int64) (options.impulseSeconds * input.sampleRate));
+        if (length > longestRender)
+        {
+            input.error = tooLong ("--impulse " + number (options.impulseSeconds) + " s at "
+                                       + number (input.sampleRate) + " Hz",
+                                   length);
+            input.exitCode = exitUsage;
+            return input;
+        }
+
+        input.audio.setSize (2, (int) length);
         input.audio.clear();
         input.audio.setSample (0, 0, 1.0f);
         input.audio.setSample (1, 0, 1.0f);
@@ -102,9 +132,17 @@ Input readInput (const RenderOptions& options)
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (file.existsAsFile() ? formats.createReaderFor (file) : nullptr);
 
-    if (reader == nullptr || reader->lengthInSamples > std::numeric_limits<int>::max() / 2 || reader->numChannels < 1)
+    if (reader == nullptr || reader->numChannels < 1)
     {
         input.error = "cannot read input file '" + options.inputPath + "'";
+        input.exitCode = exitFailure;
+        return input;
+    }
+
+    if (reader->lengthInSamples > longestRender)
+    {
+        input.error = tooLong ("input file '" + options.inputPath + "'", reader->lengthInSamples);
+        input.exitCode = exitUsage;
         return input;
     }
 
@@ -180,7 +218,7 @@ std::string savePreset (TidewellAudioProcessor& processor, const RenderOptions& 
     return {};
 }
 
-int tailSamplesFor (const RenderOptions& options, const TidewellAudioProcessor& processor, double sampleRate)
+juce::int64 tailSamplesFor (const RenderOptions& options, const TidewellAudioProcessor& processor, double sampleRate)
 {
     double seconds = 0.0;
     if (options.tailSeconds)
@@ -188,7 +226,35 @@ int tailSamplesFor (const RenderOptions& options, const TidewellAudioProcessor& 
     else if (options.source != RenderOptions::Source::impulse)
         seconds = std::min (longestDefaultTail, processor.getTailLengthSeconds());
 
-    return (int) std::ceil (seconds * sampleRate);
+    return (juce::int64) std::ceil (seconds * sampleRate);
+}
+
+// The render's length, input and tail, or an error when it is too long to hold.
+std::string checkLength (juce::int64 inputSamples, juce::int64 tailSamples, double sampleRate)
+{
+    if (inputSamples + tailSamples <= longestRender)
+        return {};
+
+    return tooLong ("the input and " + number ((double) tailSamples / sampleRate) + " s of tail at "
+                        + number (sampleRate) + " Hz",
+                    inputSamples + tailSamples);
+}
+
+// The automation as sample positions. A change at or after the render's end
+// would never be heard: it is refused.
+std::string automationFor (const RenderOptions& options, double sampleRate, juce::int64 total, OfflineRenderer& renderer)
+{
+    for (const auto& change : options.changes)
+    {
+        const auto sample = std::llround (change.seconds * sampleRate);
+        if (sample >= total)
+            return "--change at " + number (change.seconds) + " s is not before the render's end at "
+                   + number ((double) total / sampleRate) + " s";
+
+        renderer.changes.push_back ({ (int) sample, change.index, (float) change.value });
+    }
+
+    return {};
 }
 
 int run (const std::vector<std::string>& arguments)
@@ -201,6 +267,14 @@ int run (const std::vector<std::string>& arguments)
     if (options.help)
     {
         std::cout << renderUsage();
+        return 0;
+    }
+
+    if (options.demoSignalPath)
+    {
+        const auto rate = options.sampleRate.value_or (defaultRate);
+        if (! writeOutput (makeDemoSignal (rate), rate, *options.demoSignalPath))
+            return fail (exitFailure, "cannot write output file '" + *options.demoSignalPath + "'");
         return 0;
     }
 
@@ -225,24 +299,29 @@ int run (const std::vector<std::string>& arguments)
 
     Input input = readInput (options);
     if (! input.error.empty())
-        return fail (exitFailure, input.error);
+        return fail (input.exitCode, input.error);
+
+    const auto tailSamples = tailSamplesFor (options, *processor, input.sampleRate);
+    if (const auto error = checkLength (input.audio.getNumSamples(), tailSamples, input.sampleRate); ! error.empty())
+        return fail (exitUsage, error);
+
+    OfflineRenderer renderer;
+    if (const auto error = automationFor (options, input.sampleRate, input.audio.getNumSamples() + tailSamples, renderer); ! error.empty())
+        return fail (exitUsage, error);
 
     ProgressBar progress;
-    OfflineRenderer renderer;
     renderer.sampleRate = input.sampleRate;
+    renderer.largestBlock = options.largestBlock();
     if (options.randomBlocks)
         renderer.blocks = BlockPattern::random (options.largestBlock(), options.randomSeed);
     else
         renderer.blocks = options.blockSizes.empty() ? BlockPattern::constant (options.largestBlock())
                                                      : BlockPattern::cycle (options.blockSizes);
 
-    for (const auto& change : options.changes)
-        renderer.changes.push_back ({ (int) std::llround (change.seconds * input.sampleRate), change.index, (float) change.value });
-
     renderer.monoInput = options.monoInput || input.audio.getNumChannels() == 1;
     renderer.onProgress = [&progress] (double fraction) { progress.update (fraction); };
 
-    const auto output = renderer.render (*processor, input.audio, tailSamplesFor (options, *processor, input.sampleRate));
+    const auto output = renderer.render (*processor, input.audio, (int) tailSamples);
 
     if (! writeOutput (output, input.sampleRate, options.outputPath))
         return fail (exitFailure, "cannot write output file '" + options.outputPath + "'");
