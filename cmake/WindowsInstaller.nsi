@@ -1,11 +1,13 @@
-; The Windows installer (makensis, from the Windows build): the VST3 into the
-; system's common VST3 folder, the standalone app into Program Files with a
-; Start-menu entry, the factory presets into the installing user's preset
-; folder without replacing any preset already there, and an uninstaller in
-; Windows' list of programs that leaves the user's presets and settings alone.
-; Works silently with /S.
+; The Windows installer (makensis, from the Windows build), for the whole
+; machine: the VST3 into the system's common VST3 folder, the standalone app
+; into Program Files with a Start-menu entry for all users, and an uninstaller
+; in the machine's list of programs. It writes nothing into the profile of the
+; user who runs it (often an administrator elevating for someone else): the
+; plug-in gives each user the factory presets on their own first run. The
+; uninstaller leaves every user's presets and settings alone. Works silently
+; with /S.
 ;
-; Defined on the command line: VERSION, VST3_BUNDLE, APP, PRESETS, OUTFILE.
+; Defined on the command line: VERSION, VST3_BUNDLE, APP, OUTFILE.
 
 Unicode true
 Target amd64-unicode
@@ -52,15 +54,6 @@ Section "${PRODUCT}"
     CreateDirectory "${START_MENU}"
     CreateShortcut "${START_MENU}\${PRODUCT}.lnk" "$INSTDIR\${PRODUCT}.exe"
 
-    ; The installing user's preset folder; a preset already there may be the
-    ; user's own edit, so it is kept.
-    SetShellVarContext current
-    SetOutPath "$APPDATA\${MAKER}\${PRODUCT}\Presets"
-    SetOverwrite off
-    File "${PRESETS}/*.xml"
-    SetOverwrite on
-    SetShellVarContext all
-
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${MAKER}"
@@ -73,7 +66,7 @@ Section "${PRODUCT}"
 SectionEnd
 
 ; Program files, plug-in, shortcut and registration go; the presets and
-; settings in the user's folder stay.
+; settings in every user's folder stay.
 Section "Uninstall"
     SetRegView 64
     SetShellVarContext all

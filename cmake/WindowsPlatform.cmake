@@ -20,15 +20,14 @@ set(corvalune_juce_graphics_source ${JUCE_MODULES_DIR}/juce_graphics/juce_graphi
 set_source_files_properties(${corvalune_juce_graphics_source} PROPERTIES COMPILE_OPTIONS -Wno-cpp)
 
 # The installer, made with NSIS from the built plug-in and app (targets
-# defined after this file) and the factory presets.
+# defined after this file).
 find_program(CORVALUNE_MAKENSIS makensis REQUIRED)
 set(CORVALUNE_INSTALLER ${CMAKE_BINARY_DIR}/Corvalune-${PROJECT_VERSION}-win64-setup.exe)
-file(GLOB corvalune_factory_presets CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/presets/*.xml)
 add_custom_command(OUTPUT ${CORVALUNE_INSTALLER}
     COMMAND ${CORVALUNE_MAKENSIS} -V2 -WX -DVERSION=${PROJECT_VERSION}
         -DVST3_BUNDLE=${CMAKE_BINARY_DIR}/Corvalune_artefacts/$<CONFIG>/VST3/Corvalune.vst3
-        -DAPP=$<TARGET_FILE:Corvalune_Standalone> -DPRESETS=${CMAKE_SOURCE_DIR}/presets
+        -DAPP=$<TARGET_FILE:Corvalune_Standalone>
         -DOUTFILE=${CORVALUNE_INSTALLER} ${CMAKE_CURRENT_LIST_DIR}/WindowsInstaller.nsi
-    DEPENDS Corvalune_VST3 Corvalune_Standalone ${CMAKE_CURRENT_LIST_DIR}/WindowsInstaller.nsi ${corvalune_factory_presets}
+    DEPENDS Corvalune_VST3 Corvalune_Standalone ${CMAKE_CURRENT_LIST_DIR}/WindowsInstaller.nsi
     VERBATIM)
 add_custom_target(corvalune-installer ALL DEPENDS ${CORVALUNE_INSTALLER})

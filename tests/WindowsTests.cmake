@@ -36,5 +36,5 @@ add_test(NAME Windows.ImportOnlySystemLibraries
 
 add_test(NAME Windows.Installer
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display ${windows_checks}/installer-test
-        ${CORVALUNE_INSTALLER} $<TARGET_FILE:corvalune_host_tests> ${CMAKE_SOURCE_DIR}/presets)
+        ${CORVALUNE_INSTALLER} $<TARGET_FILE:corvalune_host_tests>)
 set_tests_properties(Windows.Installer PROPERTIES FIXTURES_REQUIRED linux_reference)
