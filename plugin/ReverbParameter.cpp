@@ -9,23 +9,24 @@ namespace
 const juce::NormalisableRange<float> normalisedRange (0.0f, 1.0f, parameterStep, 1.0f, false);
 } // namespace
 
-ReverbParameter::ReverbParameter (int parameterIndex)
+ReverbParameter::ReverbParameter (int tableIndex)
     : juce::AudioParameterFloat (
-          juce::ParameterID { parameterIds[parameterIndex], 0 },
-          parameterNames[parameterIndex],
+          juce::ParameterID { parameterIds[tableIndex], 0 },
+          parameterNames[tableIndex],
           normalisedRange,
-          normalisedRange.snapToLegalValue (defaultValues[parameterIndex]),
+          normalisedRange.snapToLegalValue (defaultValues[tableIndex]),
           juce::AudioParameterFloatAttributes().withStringFromValueFunction (
-              [parameterIndex] (float value, int maximumLength) { return valueToText (value, maximumLength, parameterIndex); })),
-      index (parameterIndex)
+              [tableIndex] (float normalised, int maximumLength) { return valueToText (normalised, maximumLength, tableIndex); })),
+      index (tableIndex)
 {
 }
 
 float ReverbParameter::getValueForText (const juce::String& text) const
 {
-    if (const auto value = valueForText (text.toStdString(), (uint32_t) index))
-        return *value;
+    if (const auto typed = valueForText (text.toStdString(), (uint32_t) index))
+        return *typed;
 
-    return getValue();
+    const juce::AudioProcessorParameter& parameter = *this;
+    return parameter.getValue();
 }
 } // namespace corvalune

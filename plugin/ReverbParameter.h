@@ -9,7 +9,7 @@ namespace corvalune
 class ReverbParameter : public juce::AudioParameterFloat
 {
 public:
-    explicit ReverbParameter (int parameterIndex);
+    explicit ReverbParameter (int tableIndex);
 
     // A text that is not a value of this parameter leaves it where it is.
     float getValueForText (const juce::String& text) const override;

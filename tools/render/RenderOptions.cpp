@@ -376,7 +376,7 @@ const char* renderUsage()
            "                   value and text\n"
            "\n"
            "The processor starts as a new plug-in instance does: with the user's \"Basic Reverb\"\n"
-           "preset when it is installed, otherwise with every parameter at 0.\n"
+           "preset when it is installed, otherwise with the same values built in.\n"
            "Exit codes: 2 for a bad command line, 1 for a missing or unreadable preset or input,\n"
            "or an output or preset that cannot be written.\n";
 }
