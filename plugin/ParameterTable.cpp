@@ -19,10 +19,13 @@ const char* const parameterNames[numParameters] = {
     "Mod Rate", "Lows", "Highs", "Stages", "Shimmer", "Stereo", "Saturate", "Freeze"
 };
 
-// Basic Reverb, the factory preset an instance loads first.
+// Basic Reverb, the factory preset an instance loads first: 0 dB dry, -3 dB
+// wet, a 2.3 s decay, 88 Hz to 7.6 kHz, eight stages, the switches off.
 const float defaultValues[numParameters] = {
-    1.0f,  0.9f, 0.53f, 0.7f, 0.5f, 0.6f, 0.15f, 0.75f, 0.3f,
-    0.35f, 0.9f, 0.6f,  0.6f, 0.0f, 0.0f, 0.0f,  0.0f
+ // Dry   Wet   Decay  Diffuse EarlySize LateSize LowCut HighCut Modulate
+    1.0f, 0.9f, 0.53f, 0.7f,   0.5f,     0.6f,    0.15f, 0.75f,  0.3f,
+ // ModRate Lows  Highs Stages Shimmer Stereo Saturate Freeze
+    0.35f,  0.9f, 0.6f, 0.6f,  0.0f,   0.0f,  0.0f,    0.0f
 };
 
 namespace
