@@ -1,5 +1,7 @@
 #include "Parameters.h"
 
+#include "ReverbParameter.h"
+
 namespace corvalune
 {
 juce::String valueToText (float normalisedValue, int, int parameterIndex)
@@ -13,14 +15,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (juce:
 
     for (int index = 0; index < numParameters; ++index)
     {
-        auto parameter = std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { parameterIds[index], 0 },
-            parameterNames[index],
-            juce::NormalisableRange<float> (0.0f, 1.0f, 0.0001f, 1.0f, false),
-            0.0f,
-            juce::AudioParameterFloatAttributes().withStringFromValueFunction (
-                [index] (float value, int maximumLength) { return valueToText (value, maximumLength, index); }));
-
+        auto parameter = std::make_unique<ReverbParameter> (index);
         parameter->addListener (&listener);
         layout.add (std::move (parameter));
     }

@@ -10,7 +10,7 @@ namespace corvalune
 // The maximum length is not used.
 [[nodiscard]] juce::String valueToText (float normalisedValue, int maximumLength, int parameterIndex);
 
-// The 17 parameters in index order, each 0..1 in steps of 0.0001 with default
-// 0; the listener is registered on each before it is added.
+// The 17 parameters in index order (ReverbParameter); the listener is
+// registered on each before it is added.
 [[nodiscard]] juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (juce::AudioProcessorParameter::Listener& listener);
 } // namespace corvalune

@@ -5,7 +5,10 @@
 #include <cstring>
 
 #if ! JUCE_WINDOWS
+ #include <climits>
+ #include <cstdlib>
  #include <sys/stat.h>
+ #include <unistd.h>
 #endif
 
 namespace corvalune
@@ -148,6 +151,26 @@ bool isPlainFile (const juce::File& file)
    #else
     struct stat info {};
     return lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+   #endif
+}
+
+std::optional<juce::File> followOwnedLink (const juce::File& file)
+{
+    if (! file.isSymbolicLink())
+        return file;
+
+   #if JUCE_WINDOWS
+    return std::nullopt;
+   #else
+    char resolved[PATH_MAX];
+    if (realpath (file.getFullPathName().toRawUTF8(), resolved) == nullptr)
+        return std::nullopt;
+
+    struct stat info {};
+    if (lstat (resolved, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_uid != geteuid())
+        return std::nullopt;
+
+    return juce::File (juce::String::fromUTF8 (resolved));
    #endif
 }
 

@@ -49,6 +49,14 @@ void ensureUserFolders();
 // A regular file that is not a link.
 [[nodiscard]] bool isPlainFile (const juce::File& file);
 
+// The file to read and write in place of a path the user may have linked
+// elsewhere (dotfile managers keep settings that way): the path itself when it
+// is not a link; for a link, the regular file it finally leads to when the
+// user owns it; nothing for any other link (to a folder, a device, nowhere,
+// or a file of another user, which the plug-in has no business rewriting).
+// Links are refused on Windows, where the owner is not checked.
+[[nodiscard]] std::optional<juce::File> followOwnedLink (const juce::File& file);
+
 // Writes the bytes to a temporary file beside the target and moves it over the
 // target only when every byte was written, so a failed write leaves the old
 // file as it was. Only a missing target or a regular file is replaced.

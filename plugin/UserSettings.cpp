@@ -127,7 +127,11 @@ void UserSettings::load()
         return;
     }
 
-    const auto content = readSmallFile (settingsFile);
+    const auto target = followOwnedLink (settingsFile);
+    if (! target)
+        return;
+
+    const auto content = readSmallFile (*target);
     if (! content)
         return;
 
@@ -151,6 +155,10 @@ bool UserSettings::save()
     const auto text = juce::JSON::toString (settings, false).replace ("\r\n", "\n").replace ("\n", "\r\n");
 
     ensureUserFolders();
-    return replaceFileContent (file(), text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    // Through a link, the file it leads to is replaced (a new file beside
+    // it, moved over it), so the link stays.
+    const auto target = followOwnedLink (file());
+    return target && replaceFileContent (*target, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 } // namespace corvalune

@@ -14,7 +14,8 @@ struct UserSettings
 
     // Reads the file, or writes it with the current values when it is missing.
     // A file that is not JSON, has no "UiScaling", is too large or is not a
-    // regular file changes nothing and is left as it is.
+    // regular file changes nothing and is left as it is. A link to a regular
+    // file of the user's is read and written through (followOwnedLink).
     static void load();
 
     // Writes the current values. Returns whether the file was written.

@@ -23,7 +23,9 @@ corvalune_add_gtests(corvalune_plugin_tests DISCOVERY_TIMEOUT 120)
 # hosting. The arguments are further compile definitions.
 function(corvalune_add_host_test_program)
     juce_add_console_app(corvalune_host_tests PRODUCT_NAME "corvalune_host_tests")
-    target_sources(corvalune_host_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/host/HostTest.cpp)
+    target_sources(corvalune_host_tests PRIVATE
+        ${CMAKE_CURRENT_SOURCE_DIR}/host/HostTest.cpp
+        ${CMAKE_CURRENT_SOURCE_DIR}/host/HostedTextTest.cpp)
     target_compile_definitions(corvalune_host_tests PRIVATE
         JUCE_PLUGINHOST_VST3=1
         JUCE_MODAL_LOOPS_PERMITTED=1

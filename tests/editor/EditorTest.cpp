@@ -306,3 +306,28 @@ TEST (SpinnerTexts, StepTheProportionIntoCapitalisedTexts)
         EXPECT_EQ (spinnertexts::saturateText (c.proportion), c.saturate) << c.proportion;
     }
 }
+
+// A double-click on a knob or spinner brings it back to where a new instance
+// starts: Basic Reverb's value.
+TEST_F (EditorTest, DoubleClickReturnsEachKnobToBasicReverb)
+{
+    const juce::NormalisableRange<float> range (0.0f, 1.0f, corvalune::parameterStep);
+    openEditor();
+    putOnDesktop();
+    Pointer pointer (window);
+
+    for (const auto& c : controlCases())
+    {
+        auto* slider = dynamic_cast<juce::Slider*> (editor->getChildComponent (c.child));
+        if (slider == nullptr)
+            continue;
+
+        const auto id = corvalune::parameterIds[c.parameter];
+        const auto basicReverb = range.snapToLegalValue (corvalune::defaultValues[c.parameter]);
+        setParameter (c.parameter, basicReverb < 0.5f ? 0.9f : 0.1f);
+
+        pointer.click (*slider);
+        pointer.click (*slider);
+        EXPECT_EQ (processor->getNormalisedValue (c.parameter), basicReverb) << id;
+    }
+}

@@ -71,6 +71,83 @@ TEST (ParameterTable, RealValuesAtTheEnds)
         EXPECT_NEAR (toRealValue (c.index, c.x), c.real, 1e-4 + 1e-6 * std::abs (c.real)) << "index " << c.index << " x " << c.x;
 }
 
+// Typing any text the parameter shows sets a value that shows the same text,
+// at every step of every parameter.
+TEST (ParameterTable, EveryDisplayedTextTypesBackToItself)
+{
+    for (uint32_t index = 0; index < (uint32_t) numParameters; ++index)
+        for (int32_t step = 0; step <= 10000; ++step)
+        {
+            const auto text = parameterText (stepValue (step), index);
+            const auto value = valueForText (text, index);
+            ASSERT_TRUE (value.has_value()) << parameterIds[index] << " '" << text << "'";
+            ASSERT_EQ (parameterText (*value, index), text) << parameterIds[index] << " step " << step;
+            ASSERT_EQ (*value, stepValue ((int32_t) std::lround (*value / parameterStep))) << "not on a step: " << text;
+        }
+}
+
+TEST (ParameterTable, TypedTextsInTheParametersUnits)
+{
+    struct Case { uint32_t index; const char* typed; const char* shown; };
+    const Case cases[] = {
+        // Decibels: as shown, unit left off, no space, any case; "Muted" and
+        // anything below the range at the bottom, clamped above.
+        { wetIndex, "-6 dB", "-6.0 dB" }, { wetIndex, "-6", "-6.0 dB" }, { wetIndex, "-6DB", "-6.0 dB" },
+        { wetIndex, " -12.5 db ", "-12.5 dB" }, { wetIndex, "muted", "Muted" }, { wetIndex, "-40 dB", "Muted" },
+        { wetIndex, "-30 dB", "-30.0 dB" }, { dryIndex, "+3 dB", "0.0 dB" }, { dryIndex, "0", "0.0 dB" }, { dryIndex, "-0", "-0.0 dB" },
+        { lowsIndex, "-4.5", "-4.5 dB" }, { highsIndex, "-20 dB", "-10.0 dB" }, { highsIndex, "2,5 dB", "0.0 dB" },
+        // Seconds and milliseconds; a bare number is seconds.
+        { decayIndex, "2.5 sec", "2.50 sec" }, { decayIndex, "2.5s", "2.50 sec" }, { decayIndex, "2.5", "2.50 sec" },
+        { decayIndex, "500 ms", "500 ms" }, { decayIndex, "500MS", "500 ms" }, { decayIndex, "1500 ms", "1.50 sec" },
+        { decayIndex, "0.2 sec", "200 ms" }, { decayIndex, "12 SEC", "12.0 sec" }, { decayIndex, "0", "50 ms" },
+        { decayIndex, "100 sec", "60.0 sec" },
+        // Percent, of the knob's travel or of the value.
+        { diffuseIndex, "70%", "70%" }, { diffuseIndex, "70", "70%" }, { earlySizeIndex, "150 %", "100%" },
+        { lateSizeIndex, "-5%", "0%" }, { modRateIndex, "150%", "150%" }, { modulateIndex, "33", "33%" },
+        // Hertz and kilohertz; a value between the steps' texts gives the
+        // nearest step.
+        { lowCutIndex, "500 Hz", "500 Hz" }, { lowCutIndex, "500", "500 Hz" }, { lowCutIndex, "1.2 kHz", "1200 Hz" },
+        { lowCutIndex, "1.2k", "1200 Hz" }, { lowCutIndex, "5 Hz", "20 Hz" }, { highCutIndex, "3.36 KHZ", "3360 Hz" }, { highCutIndex, "8 kHz", "7999 Hz" },
+        { highCutIndex, "20000", "16000 Hz" },
+        // Stage count, rounded and clamped.
+        { stagesIndex, "8", "8" }, { stagesIndex, "8 stages", "8" }, { stagesIndex, "7.6", "8" },
+        { stagesIndex, "0", "1" }, { stagesIndex, "40", "12" },
+        // Names, in any case and with or without their spaces.
+        { shimmerIndex, "Up", "Up" }, { shimmerIndex, "down", "Down" }, { shimmerIndex, "+up", "+ Up" },
+        { shimmerIndex, "+ DOWN", "+ Down" }, { shimmerIndex, "+U/D", "+ U/D" }, { shimmerIndex, "off", "Off" },
+        { saturateIndex, "soft", "Soft" }, { saturateIndex, "HARD", "Hard" }, { saturateIndex, "Off", "Off" },
+        { stereoIndex, "Enabled", "Enabled" }, { stereoIndex, "on", "Enabled" }, { freezeIndex, "disabled", "Disabled" },
+        { freezeIndex, "OFF", "Disabled" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto value = valueForText (c.typed, c.index);
+        ASSERT_TRUE (value.has_value()) << parameterIds[c.index] << " '" << c.typed << "'";
+        EXPECT_EQ (parameterText (*value, c.index), c.shown) << parameterIds[c.index] << " '" << c.typed << "'";
+    }
+
+    // Round numbers land on their own value, not just on one that shows alike.
+    EXPECT_EQ (*valueForText ("-6 dB", wetIndex), stepValue (8000));
+    EXPECT_EQ (*valueForText ("Up", shimmerIndex), stepValue (2000));
+    EXPECT_EQ (*valueForText ("12", stagesIndex), 1.0f);
+}
+
+TEST (ParameterTable, TextThatIsNoValueOfTheParameterReadsAsNothing)
+{
+    struct Case { uint32_t index; const char* typed; };
+    const Case cases[] = {
+        { wetIndex, "" }, { wetIndex, "loud" }, { wetIndex, "-6 Hz" }, { wetIndex, "dB" }, { wetIndex, "-" },
+        { lowsIndex, "Muted" }, { decayIndex, "2.5 min" }, { lowCutIndex, "500 dB" }, { diffuseIndex, "70 %%" },
+        { stagesIndex, "eight" }, { shimmerIndex, "2" }, { shimmerIndex, "Sideways" }, { saturateIndex, "Up" },
+        { stereoIndex, "1" }, { wetIndex, "1.2.3" }, { 17, "0.5" },
+        { wetIndex, ("1." + std::string (400, '0')).c_str() },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_FALSE (valueForText (c.typed, c.index).has_value()) << c.index << " '" << c.typed << "'";
+}
+
 TEST (ParameterTable, IdsAndNamesLookUp)
 {
     EXPECT_EQ (findParameterIndex ("Dry"), 0);

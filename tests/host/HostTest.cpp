@@ -144,8 +144,10 @@ protected:
 
 const char* const expectedNames[] = { "Dry", "Wet", "Decay", "Diffuse", "Early Size", "Late Size", "Low Cut", "High Cut", "Modulate",
                                       "Mod Rate", "Lows", "Highs", "Stages", "Shimmer", "Stereo", "Saturate", "Freeze" };
-const char* const defaultTexts[] = { "Muted", "Muted", "50 ms", "0%", "0%", "0%", "20 Hz", "200 Hz", "0%",
-                                     "0%", "-10.0 dB", "-10.0 dB", "1", "Off", "Disabled", "Off", "Disabled" };
+// A new instance is Basic Reverb, and so is a parameter reset to its default.
+const float defaultValues[] = { 1.0f, 0.9f, 0.53f, 0.7f, 0.5f, 0.6f, 0.15f, 0.75f, 0.3f, 0.35f, 0.9f, 0.6f, 0.6f, 0.0f, 0.0f, 0.0f, 0.0f };
+const char* const defaultTexts[] = { "0.0 dB", "-3.0 dB", "2.32 sec", "70%", "50%", "59%", "88 Hz", "7573 Hz", "29%",
+                                     "69%", "-1.0 dB", "-4.0 dB", "8", "Off", "Disabled", "Off", "Disabled" };
 
 juce::AudioProcessor::BusesLayout layoutOf (int inputs, int outputs)
 {
@@ -184,9 +186,12 @@ TEST_P (HostedPlugin, ShowsSeventeenParametersWithTheirDefaults)
     {
         auto* parameter = parameterNamed (expectedNames[index]);
         ASSERT_NE (parameter, nullptr) << expectedNames[index];
-        EXPECT_FLOAT_EQ (parameter->getDefaultValue(), 0.0f) << expectedNames[index];
+        EXPECT_NEAR (parameter->getDefaultValue(), defaultValues[index], 1.0e-6f) << expectedNames[index];
         parameter->setValueNotifyingHost (parameter->getDefaultValue());
-        EXPECT_EQ (parameter->getCurrentValueAsText(), isVst3 ? juce::String (defaultTexts[index]) : juce::String ("0")) << expectedNames[index];
+        if (isVst3)
+            EXPECT_EQ (parameter->getCurrentValueAsText(), defaultTexts[index]) << expectedNames[index];
+        else
+            EXPECT_NEAR (parameter->getCurrentValueAsText().getFloatValue(), defaultValues[index], 1.0e-6f) << expectedNames[index];
     }
 }
 

@@ -127,11 +127,12 @@ TEST_F (PresetLibrary, OnlyPlainFilesAreListedAndLoaded)
     EXPECT_EQ (corvalune::listPresets(), juce::StringArray ({ "Alpha", "bravo", "Charlie", "Notes" }));
 
     processor->changeProgramName (0, "Current");
+    const float decayBefore = decay();
     for (const auto* unloadable : { "Old", "Notes", "Linked", "Missing" })
     {
         EXPECT_FALSE (processor->loadPreset (unloadable)) << unloadable;
         EXPECT_EQ (name(), "Current");
-        EXPECT_EQ (decay(), 0.0f);
+        EXPECT_EQ (decay(), decayBefore);
     }
 
     if (! linked)

@@ -58,10 +58,11 @@ TEST (Processor, IdentityAndPrograms)
     EXPECT_STREQ (JucePlugin_VersionString, "1.1.6");
 }
 
-TEST (Processor, ParametersStartAtZeroWithTheirTexts)
+TEST (Processor, ParametersStartAtTheirDefaultsWithTheirTexts)
 {
     auto processor = makeProcessor();
     const auto& parameters = processor->getParameters();
+    const juce::NormalisableRange<float> range (0.0f, 1.0f, corvalune::parameterStep);
 
     for (int index = 0; index < corvalune::numParameters; ++index)
     {
@@ -70,15 +71,18 @@ TEST (Processor, ParametersStartAtZeroWithTheirTexts)
         EXPECT_NE (dynamic_cast<juce::AudioParameterFloat*> (parameter), nullptr);
         EXPECT_EQ (parameter->getParameterID(), corvalune::parameterIds[index]);
         EXPECT_EQ (parameter->getName (64), corvalune::parameterNames[index]);
-        EXPECT_EQ (parameter->getDefaultValue(), 0.0f);
-        EXPECT_EQ (parameter->getValue(), 0.0f);
-        EXPECT_EQ (parameter->getCurrentValueAsText(), juce::String (corvalune::parameterText (0.0f, (uint32_t) index)));
+        const float expected = range.snapToLegalValue (corvalune::defaultValues[index]);
+        EXPECT_EQ (parameter->getDefaultValue(), expected);
+        EXPECT_EQ (parameter->getValue(), expected);
+        EXPECT_EQ (parameter->getCurrentValueAsText(), juce::String (corvalune::parameterText (expected, (uint32_t) index)));
     }
 
-    // Typed text is read as the normalised number, clamped and snapped.
+    // Typed text is read in the parameter's unit; text that is no value of it
+    // leaves the value where it is.
     auto* decay = parameters[corvalune::decayIndex];
-    EXPECT_FLOAT_EQ (decay->getValueForText ("0.25"), 0.25f);
-    EXPECT_FLOAT_EQ (decay->getValueForText ("5"), 1.0f);
+    decay->setValueNotifyingHost (0.25f);
+    EXPECT_EQ (decay->getText (decay->getValueForText ("2.5 sec"), 64), "2.50 sec");
+    EXPECT_EQ (decay->getValueForText ("loud"), 0.25f);
 }
 
 TEST (Processor, AcceptsMonoOrStereoInIntoStereoOutOnly)

@@ -64,9 +64,12 @@ inline void processInBlocks (TidewellAudioProcessor& processor, juce::AudioBuffe
     }
 }
 
-// A loud, long reverb so that routing differences show in every sample.
+// A loud, long reverb so that routing differences show in every sample; the
+// parameters not named here at 0.
 inline void setAudibleReverb (TidewellAudioProcessor& processor)
 {
+    for (int index = 0; index < corvalune::numParameters; ++index)
+        setParameter (processor, index, 0.0f);
     setParameter (processor, 0, 1.0f);   // Dry 0 dB
     setParameter (processor, 1, 1.0f);   // Wet 0 dB
     setParameter (processor, 2, 0.6f);   // Decay

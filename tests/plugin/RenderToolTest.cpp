@@ -159,7 +159,8 @@ TEST_F (RenderTool, ImpulseRendersExactlyItsLengthAsFloatStereo)
 TEST_F (RenderTool, DemoAppendsTheReportedTailAndMonoFilesUseTheMonoLayout)
 {
     const auto demo = folder.getChildFile ("demo.wav");
-    ASSERT_EQ (runTool ({ "--demo", "--set", "Dry=1", "--set", "Decay=0", "--set", "Diffuse=1", demo.getFullPathName() }).exitCode, 0);
+    ASSERT_EQ (runTool ({ "--demo", "--set", "Dry=1", "--set", "Decay=0", "--set", "Diffuse=1", "--set", "EarlySize=0", "--set", "LateSize=0",
+                                   "--set", "Stages=0", demo.getFullPathName() }).exitCode, 0);
     auto demoReader = openWav (demo);
     ASSERT_NE (demoReader, nullptr);
     EXPECT_GT (demoReader->lengthInSamples, 48000 * 7);

@@ -226,7 +226,8 @@ TEST (State, OddDocumentsRestoreWhatTheyCanAndWriteBackCleanly)
     EXPECT_FLOAT_EQ (processor->getNormalisedValue (corvalune::diffuseIndex), 0.7f) << "the first of two values counts";
     EXPECT_FLOAT_EQ (processor->getNormalisedValue (corvalune::wetIndex), 0.5f) << "a NaN value keeps the old one";
     EXPECT_FLOAT_EQ (processor->getNormalisedValue (corvalune::lowsIndex), 0.4f) << "so does an unreadable one";
-    EXPECT_EQ (processor->getNormalisedValue (corvalune::highsIndex), 0.0f) << "the framework gives a parameter without an element its default";
+    EXPECT_EQ (processor->getNormalisedValue (corvalune::highsIndex), processor->getParameters()[corvalune::highsIndex]->getDefaultValue())
+        << "the framework gives a parameter without an element its default";
     EXPECT_EQ (processor->getProgramName (0), "First");
 
     const auto text = textOf (stateOf (*processor));

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#if ! JUCE_WINDOWS
+ #include <unistd.h>
+#endif
+
 using namespace testsupport;
 using corvalune::UserSettings;
 
@@ -139,4 +143,56 @@ TEST_F (UserSettingsFile, BrokenFilesChangeNothing)
     EXPECT_FALSE (UserSettings::save());
     EXPECT_TRUE (file.isDirectory());
     EXPECT_EQ (UserSettings::uiScaling, 117);
+}
+
+// Settings.json as a link, as dotfile managers keep it: a regular file of the
+// user's behind it is read and rewritten in place of the link, which stays;
+// any other target is neither read nor written.
+TEST_F (UserSettingsFile, ALinkToTheUsersOwnFileIsFollowedAndOthersAreLeftAlone)
+{
+   #if JUCE_WINDOWS
+    GTEST_SKIP() << "links are not followed on Windows";
+   #endif
+    const auto elsewhere = user.root.getChildFile ("dotfiles");
+    elsewhere.createDirectory();
+    const auto owned = elsewhere.getChildFile ("corvalune.json");
+    owned.replaceWithText ("{\"UiScaling\": 130}");
+    file.getParentDirectory().createDirectory();
+
+    if (! owned.createSymbolicLink (file, true))
+        GTEST_SKIP() << "no symbolic link could be made here";
+
+    UserSettings::load();
+    EXPECT_EQ (UserSettings::uiScaling, 130);
+    UserSettings::uiScaling = 140;
+    EXPECT_TRUE (UserSettings::save());
+    EXPECT_TRUE (file.isSymbolicLink());
+    EXPECT_TRUE (owned.loadFileAsString().contains ("\"UiScaling\": 140"));
+    UserSettings::uiScaling = 100;
+    UserSettings::load();
+    EXPECT_EQ (UserSettings::uiScaling, 140);
+
+    // A file of another user (root may give one away; others find one in /etc).
+    auto foreign = elsewhere.getChildFile ("foreign.json");
+    foreign.replaceWithText ("{\"UiScaling\": 90}");
+   #if ! JUCE_WINDOWS
+    if (geteuid() != 0 || chown (foreign.getFullPathName().toRawUTF8(), 65534, 65534) != 0)
+        foreign = juce::File ("/etc/passwd");
+   #endif
+
+    for (const auto& target : { elsewhere, elsewhere.getChildFile ("missing.json"), foreign })
+    {
+        SCOPED_TRACE (target.getFullPathName().toStdString());
+        file.deleteFile();
+        ASSERT_TRUE (target.createSymbolicLink (file, true));
+        const auto before = target.existsAsFile() ? target.loadFileAsString() : juce::String();
+
+        UserSettings::uiScaling = 117;
+        UserSettings::load();
+        EXPECT_EQ (UserSettings::uiScaling, 117);
+        EXPECT_FALSE (UserSettings::save());
+        EXPECT_TRUE (file.isSymbolicLink());
+        EXPECT_EQ (target.existsAsFile() ? target.loadFileAsString() : juce::String(), before);
+        EXPECT_EQ (target.exists(), target != elsewhere.getChildFile ("missing.json"));
+    }
 }

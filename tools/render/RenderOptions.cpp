@@ -394,7 +394,7 @@ const char* renderUsage()
            "                   value and text\n"
            "\n"
            "The processor starts as a new plug-in instance does: with the user's \"Basic Reverb\"\n"
-           "preset when it is there, otherwise with every parameter at 0. For a new user, whose\n"
+           "preset when it is there, otherwise with the same values built in. For a new user, whose\n"
            "preset folder does not exist yet, the folder is made and the factory presets put in it.\n"
            "Exit codes: 2 for a bad command line (also a render longer than 2^28 samples, or a\n"
            "--change at or after its end), 1 for a missing or unreadable preset or input, or an\n"
