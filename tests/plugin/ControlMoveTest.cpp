@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P (EveryControl, ControlMoveTest, ::testing::Values (
     ControlMove { "Lows", 10, 0.3f, 0.6f, 0.7f, false },
     ControlMove { "Highs", 11, 0.3f, 0.6f, 0.7f, false },
     ControlMove { "Stages", 12, 0.3f, 0.6f, 0.7f, false },
-    ControlMove { "Shimmer", 13, 0.0f, 0.2f, 1.0f, false, false },
+    ControlMove { "Shimmer", 13, 0.0f, 0.2f, 1.0f, false },
     ControlMove { "Stereo", 14, 0.0f, 1.0f, 1.0f, false },
     ControlMove { "Saturate", 15, 0.0f, 0.5f, 1.0f, false },
     ControlMove { "Freeze", 16, 0.0f, 1.0f, 1.0f, false }),
