@@ -18,9 +18,9 @@ using namespace testsupport;
 // below the quieter one still reaches about 6 dB where the old and new taps of
 // many elements in series are crossfaded at once.
 //
-// Controls that act inside the delay elements (the sizes, the modulation
-// depth, the diffusion) and the shimmer voices still step to their new
-// setting; their figures are printed, and their moves are still to come.
+// The shimmer's crossfade is clean on the tone, but on plucks a burst still
+// follows a voice that comes on, a few hundred milliseconds later; its
+// figures are printed and not yet held to the bound.
 namespace
 {
 constexpr double rate = 48000.0;
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P (EveryControl, ControlMoveTest, ::testing::Values (
     ControlMove { "Lows", 10, 0.3f, 0.6f, 0.7f, false },
     ControlMove { "Highs", 11, 0.3f, 0.6f, 0.7f, false },
     ControlMove { "Stages", 12, 0.3f, 0.6f, 0.7f, false },
-    ControlMove { "Shimmer", 13, 0.0f, 0.2f, 1.0f, false },
+    ControlMove { "Shimmer", 13, 0.0f, 0.2f, 1.0f, false, false },
     ControlMove { "Stereo", 14, 0.0f, 1.0f, 1.0f, false },
     ControlMove { "Saturate", 15, 0.0f, 0.5f, 1.0f, false },
     ControlMove { "Freeze", 16, 0.0f, 1.0f, 1.0f, false }),
