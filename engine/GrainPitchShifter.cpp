@@ -218,29 +218,75 @@ GrainPitchShifter::GrainPitchShifter (float shiftRatio, int32_t newSampleRate) n
     init (newSampleRate);
 }
 
+// At least one sample, so that no grain divides by a zero length.
+int32_t GrainPitchShifter::grainLength() const noexcept
+{
+    return std::max ((int32_t) ((double) sampleRate / referenceRate * referenceGrainLength), 1);
+}
+
+// The grains wait their turn from the start, one sixth of a grain apart, so
+// that the voice fades in over its first grain.
 void GrainPitchShifter::init (int32_t newSampleRate) noexcept
 {
     clearBuffer();
-
-    // At least one sample, so that no grain divides by a zero length.
-    const auto length = std::max ((int32_t) ((double) newSampleRate / referenceRate * referenceGrainLength), 1);
-    const int32_t spacing = length / 6;
-
-    for (int32_t g = 0; g < numGrains; ++g)
-    {
-        auto& grain = grains[g];
-        grain.start = g * spacing;
-        grain.length = length;
-        grain.step = ratio;
-        grain.position = 0.0f;
-    }
-
+    sampleRate = newSampleRate;
     counter = 0;
     chunkLength = 0;
     chunkOffset = 0;
+
+    const int32_t length = grainLength();
+    for (int32_t g = 0; g < numGrains; ++g)
+        grains[g] = { g * (length / 6), length, ratio, 0.0f, true };
+
     for (auto& restart : restarts)
         restart.at = -1;
-    sampleRate = newSampleRate;
+}
+
+// As if the grains had been running all along: each is a sixth of a grain
+// further through its window than the last, reading where it would be now.
+// Grains that all started together would read the same samples and sum as
+// one loud, pulsing grain.
+void GrainPitchShifter::restartGrains() noexcept
+{
+    const int32_t length = grainLength();
+    for (int32_t g = 0; g < numGrains; ++g)
+    {
+        const auto covered = (int32_t) ((float) (g * length) / (float) numGrains);   // buffer samples behind it
+        const auto elapsed = (int32_t) ((float) covered / ratio);                     // output samples since it began
+        const int32_t start = counter - elapsed;
+        grains[g] = { start, length, ratio, (float) (start + covered), true };
+    }
+
+    for (auto& restart : restarts)
+        restart.at = -1;
+}
+
+void GrainPitchShifter::beginFeeding (int32_t newChunkLength) noexcept
+{
+    chunkLength = std::clamp (newChunkLength, 0, maxPartLength);
+    chunkOffset = 0;
+    for (auto& restart : restarts)
+        restart.at = -1;
+}
+
+void GrainPitchShifter::feedPart (const float* input, int32_t numSamples) noexcept
+{
+    const int32_t count = std::min (numSamples, chunkLength - chunkOffset);
+    if (count <= 0)
+        return;
+
+    bufferIsSilent = false;
+    int32_t slot = slotOf (counter + writeLead + chunkOffset);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        buffer[slot] = input[i];
+        if (++slot == bufferLength)
+            slot = 0;
+    }
+
+    chunkOffset += count;
+    if (chunkOffset == chunkLength)
+        finishChunk();
 }
 
 void GrainPitchShifter::process (const float* input, float* output, int32_t numSamples) noexcept

@@ -46,6 +46,16 @@ public:
     // Ends the current chunk where it stands; the next beginChunk plans anew.
     void cutChunkShort() noexcept;
 
+    // While the voice is not heard: a chunk whose input is written as
+    // processPart writes it, with nothing rendered and nothing drawn, so that
+    // the buffer always holds the latest input.
+    void beginFeeding (int32_t chunkLength) noexcept;
+    void feedPart (const float* input, int32_t numSamples) noexcept;
+
+    // The grains start again as init lays them out, from the current input:
+    // for a voice that comes on, after it was fed.
+    void restartGrains() noexcept;
+
     void clearBuffer() noexcept;
 
     [[nodiscard]] const Grain& getGrain (int32_t index) const noexcept { return grains[index]; }
@@ -69,6 +79,7 @@ private:
         const float* previous;
     };
 
+    [[nodiscard]] int32_t grainLength() const noexcept;
     void planRestart (int32_t g) noexcept;
     [[nodiscard]] int32_t samplesUntilEnd (const Grain& grain) const noexcept;
     void writeInput (const float* input, float* previous, int32_t firstIndex, int32_t numSamples) noexcept;

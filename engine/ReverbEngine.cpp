@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <tuple>
 
 namespace corvalune
 {
@@ -414,12 +415,33 @@ void ReverbEngine::beginChunk() noexcept
     route = routing();
     updateMoves();
 
-    chunkShimmer = shimmerMode;
-    if (upVoiceOn (chunkShimmer))
-        upShifter.beginChunk (chunkLength);
-    if (downVoiceOn (chunkShimmer))
-        downShifter.beginChunk (chunkLength);
+    beginShimmerChunk();
     hasRendered = true;
+}
+
+// The voices heard in this chunk render; while the mode crossfades, those of
+// both modes. The others are fed their input, so that a voice that comes on
+// starts from fresh grains over fresh input.
+void ReverbEngine::beginShimmerChunk() noexcept
+{
+    const auto from = (ShimmerMode) shimmerFade.from;
+    chunkShimmer = (ShimmerMode) shimmerFade.to;
+    const bool fading = ! shimmerFade.isSteady();
+    const bool up = upVoiceOn (chunkShimmer) || (fading && upVoiceOn (from));
+    const bool down = downVoiceOn (chunkShimmer) || (fading && downVoiceOn (from));
+
+    for (auto [shifter, on, wasOn] : { std::tuple { &upShifter, up, chunkUp }, std::tuple { &downShifter, down, chunkDown } })
+    {
+        if (on && ! wasOn && hasRendered)
+            shifter->restartGrains();
+        if (on)
+            shifter->beginChunk (chunkLength);
+        else
+            shifter->beginFeeding (chunkLength);
+    }
+
+    chunkUp = up;
+    chunkDown = down;
 }
 
 void ReverbEngine::Crossfade::jumpTo (int32_t setting) noexcept
@@ -460,6 +482,7 @@ void ReverbEngine::updateMoves() noexcept
         loopGlide.jumpTo (loopGain);
         stageFade.jumpTo (stages);
         saturationFade.jumpTo (saturation);
+        shimmerFade.jumpTo ((int32_t) shimmerMode);
     }
 
     loopGlide.moveTo (loopGain, moveSamples);
@@ -470,13 +493,14 @@ void ReverbEngine::updateMoves() noexcept
         wetGlide.moveTo (wetGain, moveSamples);
     stageFade.begin (stages, moveSamples);
     saturationFade.begin (saturation, moveSamples);
+    shimmerFade.begin ((int32_t) shimmerMode, moveSamples);
 }
 
 // This part's values of whatever is moving.
 void ReverbEngine::renderMoves (int32_t n) noexcept
 {
     moving = { ! loopGlide.isSteady(), ! dryGlide.isSteady() || ! wetGlide.isSteady(), ! stageFade.isSteady(),
-               ! saturationFade.isSteady(), ! inputGlide.isSteady() };
+               ! saturationFade.isSteady(), ! inputGlide.isSteady(), ! shimmerFade.isSteady() };
 
     if (moving.input)
         inputGlide.render (inputGains, n);
@@ -491,6 +515,8 @@ void ReverbEngine::renderMoves (int32_t n) noexcept
         stageFade.mix.render (stageMix, n);
     if (moving.saturation)
         saturationFade.mix.render (saturationMix, n);
+    if (moving.shimmer)
+        shimmerFade.mix.render (shimmerMix, n);
 }
 
 void ReverbEngine::endPart (int32_t n) noexcept
@@ -648,19 +674,40 @@ void ReverbEngine::renderInput (const float* inL, const float* inR, float* input
 
 void ReverbEngine::applyShimmer (float* diffused, int32_t n) noexcept
 {
-    const bool upOn = upVoiceOn (chunkShimmer);
-    const bool downOn = downVoiceOn (chunkShimmer);
-    const bool dryKept = dryVoiceKept (chunkShimmer);
-    const int32_t voices = (upOn ? 1 : 0) + (downOn ? 1 : 0) + (dryKept ? 1 : 0);
-    const auto voiceGain = (float) (1.0 / (double) std::sqrt ((float) voices));
-
     float up[chunkLength];
     float down[chunkLength];
 
-    if (upOn)
+    if (chunkUp)
         upShifter.processPart (diffused, up, n);
-    if (downOn)
+    else
+        upShifter.feedPart (diffused, n);
+    if (chunkDown)
         downShifter.processPart (diffused, down, n);
+    else
+        downShifter.feedPart (diffused, n);
+
+    if (! moving.shimmer)
+    {
+        mixVoices (chunkShimmer, diffused, up, down, n);
+        return;
+    }
+
+    float old[chunkLength];
+    copyBlock (old, diffused, n);
+    mixVoices ((ShimmerMode) shimmerFade.from, old, up, down, n);
+    mixVoices (chunkShimmer, diffused, up, down, n);
+    crossfadeBlock (diffused, old, diffused, shimmerMix, n);
+}
+
+// The diffused signal (in `diffused`) and the voices of a mode, in place.
+void ReverbEngine::mixVoices (ShimmerMode mode, float* diffused, const float* up, const float* down, int32_t n) noexcept
+{
+    const bool upOn = upVoiceOn (mode);
+    const bool downOn = downVoiceOn (mode);
+    const bool dryKept = dryVoiceKept (mode);
+    const int32_t voices = (upOn ? 1 : 0) + (downOn ? 1 : 0) + (dryKept ? 1 : 0);
+    const auto voiceGain = (float) (1.0 / (double) std::sqrt ((float) voices));
+
     if (! dryKept)
         zeroBlock (diffused, n);
     if (upOn)

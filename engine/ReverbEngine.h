@@ -143,6 +143,7 @@ private:
         bool stage = false;
         bool saturation = false;
         bool input = false;
+        bool shimmer = false;
     };
 
     [[nodiscard]] Routing routing() const noexcept;
@@ -166,7 +167,9 @@ private:
                                    float* left, float* right, int32_t n) noexcept;
     void renderInput (const float* inL, const float* inR, float* input, int32_t n) const noexcept;
     void diffuse (const float* input, float* diffused, int32_t n) noexcept;
+    void beginShimmerChunk() noexcept;
     void applyShimmer (float* diffused, int32_t n) noexcept;
+    static void mixVoices (ShimmerMode mode, float* diffused, const float* up, const float* down, int32_t n) noexcept;
     void prepareTankInput (const float* diffused, float* work, int32_t n) const noexcept;
     void saturate (float* work, int32_t n) const noexcept;
     void renderTank (const float* lineInput, const float* diffused, int32_t n) noexcept;
@@ -216,6 +219,9 @@ private:
     Glide inputGlide { 1.0f, 1.0f, 0, 0 };   // the reverb's input, after a clear under way
     Crossfade stageFade;            // the diffuser chain's tap, by stage count
     Crossfade saturationFade;       // SaturationMode
+    Crossfade shimmerFade;          // ShimmerMode: the mix of the voices
+    bool chunkUp = false;           // the voices rendered in this chunk; the others are fed
+    bool chunkDown = false;
     int32_t moveSamples = 1;
     int32_t fadeSamples = 1;
     Moving moving;
@@ -225,6 +231,7 @@ private:
     float stageMix[chunkLength] {};
     float saturationMix[chunkLength] {};
     float inputGains[chunkLength] {};
+    float shimmerMix[chunkLength] {};
     bool hasRendered = false;       // settings jump to their first values, and move once audio runs
     bool isSilent = true;           // every audio memory is zero: nothing rendered since the last clear
     float lineThreeRing[chunkLength] {};   // line 3's output one chunk ago, by chunk position

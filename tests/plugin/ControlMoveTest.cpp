@@ -18,9 +18,9 @@ using namespace testsupport;
 // below the quieter one still reaches about 6 dB where the old and new taps of
 // many elements in series are crossfaded at once.
 //
-// Controls that act inside the delay elements (the sizes, the modulation
-// depth, the diffusion) and the shimmer voices still step to their new
-// setting; their figures are printed, and their moves are still to come.
+// The shimmer's crossfade is clean on the tone, but on plucks a burst still
+// follows a voice that comes on, a few hundred milliseconds later; its
+// figures are printed and not yet held to the bound.
 namespace
 {
 constexpr double rate = 48000.0;
