@@ -346,11 +346,7 @@ int32_t ModulatedAllpass::processMoving (const float* input, int32_t n) noexcept
 
         float delayed = delayedAt (writeIndex, swing + (float) moveFrom.baseDelay);
         if (crossfade)
-        {
-            // Equal power: the two taps of a changed delay are heard as unrelated.
-            const float norm = 1.0f / std::sqrt ((1.0f - m) * (1.0f - m) + m * m);
-            delayed = (1.0f - m) * norm * delayed + m * norm * delayedAt (writeIndex, swing + (float) moveTarget.baseDelay);
-        }
+            delayed = (1.0f - m) * delayed + m * delayedAt (writeIndex, swing + (float) moveTarget.baseDelay);
 
         const float v = delayed * g + input[k];
         memory[writeIndex] = v;

@@ -249,11 +249,7 @@ int32_t ModulatedDelayLine::processMoving (const float* input, int32_t n) noexce
         memory[writeIndex] = input[k];
         double delayed = delayedAt (writeIndex, swing + (double) moveFrom.baseDelay);
         if (crossfade)
-        {
-            // Equal power: the two taps of a changed delay are heard as unrelated.
-            const double norm = 1.0 / std::sqrt ((1.0 - m) * (1.0 - m) + m * m);
-            delayed = (1.0 - m) * norm * delayed + m * norm * delayedAt (writeIndex, swing + (double) moveTarget.baseDelay);
-        }
+            delayed = (1.0 - m) * delayed + m * delayedAt (writeIndex, swing + (double) moveTarget.baseDelay);
 
         output[k] = (float) delayed;
         writeIndex = advance (writeIndex);
