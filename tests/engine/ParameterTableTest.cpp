@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using namespace corvalune;
 
@@ -135,13 +136,13 @@ TEST (ParameterTable, TypedTextsInTheParametersUnits)
 
 TEST (ParameterTable, TextThatIsNoValueOfTheParameterReadsAsNothing)
 {
-    struct Case { uint32_t index; const char* typed; };
+    struct Case { uint32_t index; std::string typed; };
     const Case cases[] = {
         { wetIndex, "" }, { wetIndex, "loud" }, { wetIndex, "-6 Hz" }, { wetIndex, "dB" }, { wetIndex, "-" },
         { lowsIndex, "Muted" }, { decayIndex, "2.5 min" }, { lowCutIndex, "500 dB" }, { diffuseIndex, "70 %%" },
         { stagesIndex, "eight" }, { shimmerIndex, "2" }, { shimmerIndex, "Sideways" }, { saturateIndex, "Up" },
         { stereoIndex, "1" }, { wetIndex, "1.2.3" }, { 17, "0.5" },
-        { wetIndex, ("1." + std::string (400, '0')).c_str() },
+        { wetIndex, "1." + std::string (400, '0') },
     };
 
     for (const auto& c : cases)

@@ -57,19 +57,19 @@ TEST (Soak, RandomAutomationKeepsTheOutputFiniteAndBounded)
 
         for (int start = 0; start < n; start += maxChunkSize)
         {
-            const int piece = std::min (maxChunkSize, n - start);
+            const int part = std::min (maxChunkSize, n - start);
             handOver.applyPending (*first, *second);
             float* l = outL.data() + start;
             float* r = outR.data() + start;
 
             if (first->isStereoMode())
             {
-                first->process (inL.data() + start, silence.data(), l, silence.data(), piece);
-                second->process (silence.data(), inR.data() + start, silence.data(), r, piece);
+                first->process (inL.data() + start, silence.data(), l, silence.data(), part);
+                second->process (silence.data(), inR.data() + start, silence.data(), r, part);
             }
             else
             {
-                first->process (inL.data() + start, inR.data() + start, l, r, piece);
+                first->process (inL.data() + start, inR.data() + start, l, r, part);
             }
         }
 
