@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace corvalune
 {
@@ -107,11 +108,17 @@ inline void zeroRingUpTo (float* ring, int32_t length, int32_t index, int32_t co
 // them on every path: one NaN would otherwise circulate in the tank for ever.
 inline const float* finiteInput (const float* in, float* spare, int32_t n) noexcept
 {
-    bool allFinite = true;
+    // Exponent bits all set: an infinity or a NaN. Checked on the bits, which
+    // the compiler runs several samples at a time.
+    uint32_t nonFinite = 0;
     for (int32_t k = 0; k < n; ++k)
-        allFinite &= std::isfinite (in[k]);
+    {
+        uint32_t bits;
+        std::memcpy (&bits, in + k, sizeof (bits));
+        nonFinite |= (uint32_t) ((bits & 0x7f800000u) == 0x7f800000u);
+    }
 
-    if (allFinite)
+    if (nonFinite == 0)
         return in;
 
     for (int32_t k = 0; k < n; ++k)

@@ -276,13 +276,10 @@ void GrainPitchShifter::feedPart (const float* input, int32_t numSamples) noexce
         return;
 
     bufferIsSilent = false;
-    int32_t slot = slotOf (counter + writeLead + chunkOffset);
-    for (int32_t i = 0; i < count; ++i)
-    {
-        buffer[slot] = input[i];
-        if (++slot == bufferLength)
-            slot = 0;
-    }
+    const int32_t slot = slotOf (counter + writeLead + chunkOffset);
+    const int32_t first = std::min (count, bufferLength - slot);
+    std::copy (input, input + first, buffer + slot);
+    std::copy (input + first, input + count, buffer);
 
     chunkOffset += count;
     if (chunkOffset == chunkLength)
