@@ -271,38 +271,26 @@ void ModulatedAllpass::process (const float* input, int32_t numSamples) noexcept
 
 void ModulatedAllpass::moveTo (const Settings& target, int32_t samples) noexcept
 {
-    if (samples <= 0)
-    {
-        if (isMoving())
-            finishMove();
-        if (! (target == lastTarget))
-        {
-            baseDelay = target.baseDelay;
-            coefficient = target.coefficient;
-            depth = target.depth;
-        }
-        lastTarget = target;
-        return;
-    }
+    if (samples <= 0 && isMoving())
+        finishMove();
 
-    if (isMoving() || target == lastTarget)
-        return;
+    if (move.take (target, { baseDelay, coefficient, depth }, samples))
+        adopt (target);
+}
 
-    moveFrom = { baseDelay, coefficient, depth };
-    moveTarget = target;
-    lastTarget = target;
-    movePosition = 0;
-    moveLength = samples;
+void ModulatedAllpass::adopt (const Settings& settings) noexcept
+{
+    baseDelay = settings.baseDelay;
+    coefficient = settings.coefficient;
+    depth = settings.depth;
 }
 
 // The settings arrive, and the tap of the last update follows them, so the
 // fast paths carry on from here.
 void ModulatedAllpass::finishMove() noexcept
 {
-    baseDelay = moveTarget.baseDelay;
-    coefficient = moveTarget.coefficient;
-    depth = moveTarget.depth;
-    moveLength = 0;
+    adopt (move.to);
+    move.length = 0;
     constrainSettings();
     adoptTap (tapAt (sine));
 }
@@ -327,8 +315,10 @@ float ModulatedAllpass::delayedAt (int32_t index, float position) const noexcept
 // up to the end of the move.
 int32_t ModulatedAllpass::processMoving (const float* input, int32_t n) noexcept
 {
-    const bool crossfade = moveFrom.baseDelay != moveTarget.baseDelay;
-    const float inverseLength = 1.0f / (float) moveLength;
+    const Settings& from = move.from;
+    const Settings& to = move.to;
+    const bool crossfade = from.baseDelay != to.baseDelay;
+    const float inverseLength = 1.0f / (float) move.length;
 
     for (int32_t k = 0; k < n; ++k)
     {
@@ -338,15 +328,13 @@ int32_t ModulatedAllpass::processMoving (const float* input, int32_t n) noexcept
             updateCounter = 0;
         }
 
-        ++movePosition;
-        const float u = (float) (moveLength - movePosition) * inverseLength;   // of the move still to come
-        const float m = 1.0f - u * u * (3.0f - 2.0f * u);
-        const float swing = (moveFrom.depth + (moveTarget.depth - moveFrom.depth) * m) * sine;
-        const float g = moveFrom.coefficient + (moveTarget.coefficient - moveFrom.coefficient) * m;
+        const float m = move.advance (inverseLength);
+        const float swing = (from.depth + (to.depth - from.depth) * m) * sine;
+        const float g = from.coefficient + (to.coefficient - from.coefficient) * m;
 
-        float delayed = delayedAt (writeIndex, swing + (float) moveFrom.baseDelay);
+        float delayed = delayedAt (writeIndex, swing + (float) from.baseDelay);
         if (crossfade)
-            delayed = (1.0f - m) * delayed + m * delayedAt (writeIndex, swing + (float) moveTarget.baseDelay);
+            delayed = (1.0f - m) * delayed + m * delayedAt (writeIndex, swing + (float) to.baseDelay);
 
         const float v = delayed * g + input[k];
         memory[writeIndex] = v;
@@ -355,7 +343,7 @@ int32_t ModulatedAllpass::processMoving (const float* input, int32_t n) noexcept
             writeIndex = 0;
         ++updateCounter;
 
-        if (movePosition == moveLength)
+        if (move.isOver())
         {
             finishMove();
             return k + 1;

@@ -2,6 +2,7 @@
 
 #include "DelayLimits.h"
 #include "EngineConstants.h"
+#include "SettingsMove.h"
 #include "TapSchedule.h"
 
 #include <cstdint>
@@ -56,7 +57,7 @@ public:
     // way ends there). A new target during a move waits for the next call
     // after it.
     void moveTo (const Settings& target, int32_t samples) noexcept;
-    [[nodiscard]] bool isMoving() const noexcept { return moveLength > 0; }
+    [[nodiscard]] bool isMoving() const noexcept { return move.isMoving(); }
 
 private:
     using Schedule = TapSchedule<float>;
@@ -72,6 +73,7 @@ private:
     void processModulated (const float* input, float* out, int32_t n) noexcept;
     [[nodiscard]] int32_t processMoving (const float* input, int32_t n) noexcept;
     void finishMove() noexcept;
+    void adopt (const Settings& settings) noexcept;
     [[nodiscard]] float delayedAt (int32_t index, float position) const noexcept;
     void renderClearRuns (const float* input, float* out, const Schedule& schedule, int32_t firstRun, int32_t n) noexcept;
     template <bool interpolated>
@@ -97,10 +99,7 @@ private:
     float sinePhase = 0.0f;       // phase the sine below belongs to
     float sine = 0.0f;            // sine of the modulation at sinePhase
     CheckedDelayLimits<float> limits;
-    Settings moveFrom {}, moveTarget {};
-    Settings lastTarget { -1, 0.0f, 0.0f };
-    int32_t movePosition = 0;
-    int32_t moveLength = 0;       // 0: not moving
+    SettingsMove<Settings> move { {}, {}, { -1, 0.0f, 0.0f } };
 
 public:
     // Settings, written directly by the engine. coefficient and interpolate act

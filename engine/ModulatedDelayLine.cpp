@@ -176,37 +176,27 @@ void ModulatedDelayLine::processSamples (const float* input, float* out, int32_t
 
 void ModulatedDelayLine::moveTo (const Settings& target, int32_t samples) noexcept
 {
-    if (samples <= 0)
+    if (samples <= 0 && isMoving())
+        finishMove();
+
+    const bool wasMoving = isMoving();
+    if (move.take (target, { baseDelay, depth }, samples))
     {
-        if (isMoving())
-            finishMove();
-        if (! (target == lastTarget))
-        {
-            baseDelay = target.baseDelay;
-            depth = target.depth;
-        }
-        lastTarget = target;
-        return;
+        baseDelay = target.baseDelay;
+        depth = target.depth;
     }
 
-    if (isMoving() || target == lastTarget)
-        return;
-
-    moveFrom = { baseDelay, depth };
-    moveTarget = target;
-    lastTarget = target;
-    moveSine = sineAt (lfoPhase);
-    movePosition = 0;
-    moveLength = samples;
+    if (isMoving() && ! wasMoving)
+        moveSine = sineAt (lfoPhase);
 }
 
 // The settings arrive, and the tap of the last update follows them, so the
 // fast path carries on from here.
 void ModulatedDelayLine::finishMove() noexcept
 {
-    baseDelay = moveTarget.baseDelay;
-    depth = moveTarget.depth;
-    moveLength = 0;
+    baseDelay = move.to.baseDelay;
+    depth = move.to.depth;
+    move.length = 0;
     constrainSettings();
     adoptTap (tapAt (moveSine));
 }
@@ -230,8 +220,10 @@ double ModulatedDelayLine::delayedAt (int32_t index, double position) const noex
 // to the end of the move.
 int32_t ModulatedDelayLine::processMoving (const float* input, int32_t n) noexcept
 {
-    const bool crossfade = moveFrom.baseDelay != moveTarget.baseDelay;
-    const double inverseLength = 1.0 / (double) moveLength;
+    const Settings& from = move.from;
+    const Settings& to = move.to;
+    const bool crossfade = from.baseDelay != to.baseDelay;
+    const double inverseLength = 1.0 / (double) move.length;
 
     for (int32_t k = 0; k < n; ++k)
     {
@@ -241,21 +233,19 @@ int32_t ModulatedDelayLine::processMoving (const float* input, int32_t n) noexce
             moveSine = sineAt (lfoPhase);
         }
 
-        ++movePosition;
-        const double u = (double) (moveLength - movePosition) * inverseLength;   // of the move still to come
-        const double m = 1.0 - u * u * (3.0 - 2.0 * u);
-        const double swing = (moveFrom.depth + (moveTarget.depth - moveFrom.depth) * m) * moveSine;
+        const double m = move.advance (inverseLength);
+        const double swing = (from.depth + (to.depth - from.depth) * m) * moveSine;
 
         memory[writeIndex] = input[k];
-        double delayed = delayedAt (writeIndex, swing + (double) moveFrom.baseDelay);
+        double delayed = delayedAt (writeIndex, swing + (double) from.baseDelay);
         if (crossfade)
-            delayed = (1.0 - m) * delayed + m * delayedAt (writeIndex, swing + (double) moveTarget.baseDelay);
+            delayed = (1.0 - m) * delayed + m * delayedAt (writeIndex, swing + (double) to.baseDelay);
 
         output[k] = (float) delayed;
         writeIndex = advance (writeIndex);
         ++sampleCounter;
 
-        if (movePosition == moveLength)
+        if (move.isOver())
         {
             finishMove();
             return k + 1;

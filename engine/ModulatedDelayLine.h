@@ -2,6 +2,7 @@
 
 #include "DelayLimits.h"
 #include "EngineConstants.h"
+#include "SettingsMove.h"
 #include "TapSchedule.h"
 
 #include <cstdint>
@@ -48,7 +49,7 @@ public:
     // steps. With 0 samples the settings change at once (a move under way
     // ends there). A new target during a move waits for the next call after it.
     void moveTo (const Settings& target, int32_t samples) noexcept;
-    [[nodiscard]] bool isMoving() const noexcept { return moveLength > 0; }
+    [[nodiscard]] bool isMoving() const noexcept { return move.isMoving(); }
 
 private:
     using Schedule = TapSchedule<double>;
@@ -78,11 +79,8 @@ private:
     double weightNear = 1.0;      // 1 - fractional part of the delay
     double weightFar = 0.0;       // fractional part of the delay
     CheckedDelayLimits<double> limits;
-    Settings moveFrom {}, moveTarget {};
-    Settings lastTarget { -1, 0.0 };
+    SettingsMove<Settings> move { {}, {}, { -1, 0.0 } };
     double moveSine = 0.0;        // the sine of the last update, while moving
-    int32_t movePosition = 0;
-    int32_t moveLength = 0;       // 0: not moving
 
 public:
     // Settings, written directly by the engine; they act from the next update.

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+
+namespace corvalune
+{
+// The bookkeeping of a delay element's move from one set of settings to
+// another over a number of samples, on an S-curve (3u^2 - 2u^3). Settings is
+// a plain struct with operator==.
+template <typename Settings>
+struct SettingsMove
+{
+    Settings from {};
+    Settings to {};
+    Settings last {};             // the latest target taken, moved to or not
+    int32_t position = 0;         // samples of the move rendered
+    int32_t length = 0;           // 0: not moving
+
+    [[nodiscard]] bool isMoving() const noexcept { return length > 0; }
+
+    // A target from the engine, with `current` the settings in force. With
+    // samples > 0 a move starts, unless one is under way (the target waits
+    // for the next call) or the target is not new. With 0 samples, returns
+    // whether the element must take the target at once.
+    bool take (const Settings& target, const Settings& current, int32_t samples) noexcept
+    {
+        const bool isNew = ! (target == last);
+        if (samples <= 0)
+        {
+            last = target;
+            return isNew;
+        }
+
+        if (! isMoving() && isNew)
+        {
+            from = current;
+            to = target;
+            last = target;
+            position = 0;
+            length = samples;
+        }
+        return false;
+    }
+
+    // The next sample's share of the new settings, 0 to 1.
+    template <typename Real>
+    [[nodiscard]] Real advance (Real inverseLength) noexcept
+    {
+        ++position;
+        const Real u = (Real) (length - position) * inverseLength;   // of the move still to come
+        return (Real) 1 - u * u * ((Real) 3 - (Real) 2 * u);
+    }
+
+    [[nodiscard]] bool isOver() const noexcept { return position == length; }
+};
+} // namespace corvalune
