@@ -19,17 +19,22 @@ void ParameterHandOver::pushParameter (int32_t index, double normalisedValue) no
 
 void ParameterHandOver::requestReset() noexcept
 {
-    resetPending.store (true, std::memory_order_release);
+    resets.fetch_or (immediate, std::memory_order_release);
+}
+
+void ParameterHandOver::requestFadedReset() noexcept
+{
+    resets.fetch_or (faded, std::memory_order_release);
 }
 
 bool ParameterHandOver::applyPending (ReverbEngine& first, ReverbEngine& second) noexcept
 {
     // The reset flag is taken first: every value pushed before a reset request
     // is then in the mask and is applied ahead of the reset.
-    const bool reset = resetPending.exchange (false, std::memory_order_acquire);
+    const uint32_t reset = resets.exchange (0, std::memory_order_acquire);
     const uint32_t mask = pendingMask.exchange (0, std::memory_order_acquire);
 
-    if (mask == 0 && ! reset)
+    if (mask == 0 && reset == 0)
         return false;
 
     // Each value is read once, so both engines get the same one even while a
@@ -43,11 +48,11 @@ bool ParameterHandOver::applyPending (ReverbEngine& first, ReverbEngine& second)
 
     // The second engine only renders in stereo mode, and it is cleared
     // whenever it enters that mode.
-    if (reset)
+    if (reset != 0)
     {
-        first.reset();
+        first.clearAfterFade();
         if (second.isStereoMode())
-            second.reset();
+            second.clearAfterFade();
     }
 
     return true;

@@ -18,12 +18,16 @@ class ParameterHandOver
 public:
     ParameterHandOver() noexcept;
 
-    // Any thread.
+    // Any thread. A reset clears the engines when the values are next
+    // applied; a faded reset (a state restore, a preset load) lets the
+    // processor fade the engines out first.
     void pushParameter (int32_t index, double normalisedValue) noexcept;
     void requestReset() noexcept;
+    void requestFadedReset() noexcept;
 
     // Audio thread only.
-    [[nodiscard]] bool isResetPending() const noexcept { return resetPending.load (std::memory_order_relaxed); }
+    [[nodiscard]] bool isResetPending() const noexcept { return (resets.load (std::memory_order_relaxed) & immediate) != 0; }
+    [[nodiscard]] bool isFadedResetPending() const noexcept { return (resets.load (std::memory_order_relaxed) & faded) != 0; }
 
     // Audio thread only. Returns true when anything was applied.
     bool applyPending (ReverbEngine& first, ReverbEngine& second) noexcept;
@@ -35,7 +39,8 @@ private:
 
     std::atomic<double> values[numSlots];
     std::atomic<uint32_t> pendingMask { 0 };   // bit i: values[i] not yet applied
-    std::atomic<bool> resetPending { false };
+    static constexpr uint32_t immediate = 1, faded = 2;
+    std::atomic<uint32_t> resets { 0 };        // immediate | faded
 
     static_assert (std::atomic<double>::is_always_lock_free);
     static_assert (std::atomic<uint32_t>::is_always_lock_free);

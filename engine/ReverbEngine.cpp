@@ -170,6 +170,37 @@ void ReverbEngine::switchStereoMode() noexcept
         reset();
 }
 
+void ReverbEngine::fadeOutForClear() noexcept
+{
+    if (hasRendered && ! isSilent && (stereoMode || ! isSecondEngine))
+        clearFading = true;
+}
+
+bool ReverbEngine::isReadyForClear() const noexcept
+{
+    return ! clearFading || (wetGlide.isSteady() && wetGlide.to == 0.0f);
+}
+
+void ReverbEngine::clearAfterFade() noexcept
+{
+    const bool faded = clearFading;
+    clearFading = false;
+    reset();
+
+    if (faded)
+        fadeBackIn();
+}
+
+// After a clear under way: the wet level is back at once (the cleared reverb
+// is silent) and the input fades in, as music cut off mid-cycle would enter
+// the empty reverb as a step.
+void ReverbEngine::fadeBackIn() noexcept
+{
+    wetGlide.jumpTo (wetGain);
+    inputGlide.jumpTo (0.0f);
+    inputGlide.moveTo (1.0f, moveSamples);
+}
+
 void ReverbEngine::reset() noexcept
 {
     // A new engine's memory, or one cleared and not played since, is silent
@@ -487,7 +518,7 @@ void ReverbEngine::updateMoves() noexcept
 
     loopGlide.moveTo (loopGain, moveSamples);
     dryGlide.moveTo (dryGain, moveSamples);
-    if (stereoWanted != stereoMode)
+    if (stereoWanted != stereoMode || clearFading)
         wetGlide.moveTo (0.0f, fadeSamples);
     else
         wetGlide.moveTo (wetGain, moveSamples);
@@ -532,9 +563,7 @@ void ReverbEngine::endPart (int32_t n) noexcept
     if (stereoWanted != stereoMode && wetGlide.isSteady() && wetGlide.to == 0.0f)
     {
         switchStereoMode();
-        wetGlide.jumpTo (wetGain);
-        inputGlide.jumpTo (0.0f);
-        inputGlide.moveTo (1.0f, moveSamples);
+        fadeBackIn();
     }
 }
 

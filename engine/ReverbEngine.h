@@ -70,6 +70,14 @@ public:
     // Zeroes every audio memory whole.
     void clearAllMemory() noexcept;
 
+    // Before a clear while audio plays: the wet output fades out from the
+    // next grid point on (an idle second engine, or a silent one, needs no
+    // fade). clearAfterFade is reset, after which the wet level is back and
+    // the input fades in, so that the new reverb starts without a step.
+    void fadeOutForClear() noexcept;
+    [[nodiscard]] bool isReadyForClear() const noexcept;
+    void clearAfterFade() noexcept;
+
     [[nodiscard]] bool isAtGridPoint() const noexcept { return chunkOffset == 0; }
 
     // Ends the current chunk where it stands, so that the grid starts again
@@ -149,6 +157,7 @@ private:
     [[nodiscard]] Routing routing() const noexcept;
     void storeParameter (int32_t index, double normalisedValue) noexcept;
     void switchStereoMode() noexcept;
+    void fadeBackIn() noexcept;
     void updateReach() noexcept;
     void clearShortMemories() noexcept;
     void updateSettings() noexcept;
@@ -190,6 +199,7 @@ private:
     bool isSecondEngine;
     bool stereoMode = false;
     bool stereoWanted = false;      // the Stereo setting; stereoMode follows it after a fade-out
+    bool clearFading = false;       // the wet output fades out for a clear to come
     float feedbackGain = 0.0f;      // loop gain per tank hop
     float decaySeconds = 5.0f;
     float wetGain = 0.0f;           // linear

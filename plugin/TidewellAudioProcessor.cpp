@@ -173,18 +173,29 @@ void TidewellAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     // The block is cut at the engines' grid points, where pending parameter
     // changes land, so that they land on the same samples whatever blocks the
     // host sends; the routing always matches the first engine's mode.
-    // A reset or state restore lands at the start of the block, not at the
-    // next grid point: a bounce after a reset must not begin with the old
-    // tail, and the cleared memory makes the grid's old phase inaudible.
-    if (handOver.isResetPending())
+    // A host's reset lands at the start of the block, not at the next grid
+    // point: a bounce after a reset must not begin with the old tail, and the
+    // cleared memory makes the grid's old phase inaudible. A state restore or
+    // preset load while audio plays fades the reverb out from the next grid
+    // point first, and lands on the grid point after the fade; until then the
+    // values wait.
+    const bool immediateReset = handOver.isResetPending();
+    const bool fadedReset = ! immediateReset && handOver.isFadedResetPending();
+    if (immediateReset)
     {
         firstEngine.restartGrid();
         secondEngine.restartGrid();
     }
+    else if (fadedReset)
+    {
+        firstEngine.fadeOutForClear();
+        secondEngine.fadeOutForClear();
+    }
 
     for (int start = 0; start < numSamples;)
     {
-        if (firstEngine.isAtGridPoint())
+        const bool faded = ! fadedReset || (firstEngine.isReadyForClear() && secondEngine.isReadyForClear());
+        if (firstEngine.isAtGridPoint() && faded)
             handOver.applyPending (firstEngine, secondEngine);
 
         const int n = std::min (numSamples - start, (int) firstEngine.samplesToGridPoint());
@@ -304,7 +315,7 @@ bool TidewellAudioProcessor::restoreState (const void* data, int sizeInBytes)
 
     changeProgramName (0, newName);
     pushAllParametersToEngines();
-    handOver.requestReset();
+    handOver.requestFadedReset();
     return restored;
 }
 

@@ -45,8 +45,10 @@ TEST (HostHabits, AValueBetweenStepsPlaysAsItIsSavedAndRestored)
     EXPECT_TRUE (sameSamples (heard, renderNoise (*reopened, 1)));
 }
 
-// A host's reset clears the tail as a state restore does, and nothing else.
-TEST (HostHabits, ResetClearsTheTailAsARestoreDoes)
+// A host's reset clears the tail at once (a bounce must not begin with it);
+// a state restore while audio plays fades the old tail out first and has
+// cleared it two chunks later.
+TEST (HostHabits, AResetClearsAtOnceARestoreAfterAFade)
 {
     auto reset = makeProcessor();
     auto restored = makeProcessor();
@@ -69,8 +71,11 @@ TEST (HostHabits, ResetClearsTheTailAsARestoreDoes)
     processInBlocks (*reset, afterReset, 512);
     processInBlocks (*restored, afterRestore, 512);
 
+    const int faded = 2 * corvalune::chunkLength;
     EXPECT_EQ (afterReset.getMagnitude (0, length / 4), 0.0f);
-    EXPECT_TRUE (sameSamples (afterReset, afterRestore));
+    EXPECT_GT (afterRestore.getMagnitude (0, 64), 0.0f) << "the old tail fades rather than stops";
+    EXPECT_EQ (afterRestore.getMagnitude (faded, length / 4 - faded), 0.0f);
+    EXPECT_GT (afterRestore.getMagnitude (length / 4, length - length / 4), 0.0f);
 }
 
 // Transport starts, flat automation lanes and restores send values that did

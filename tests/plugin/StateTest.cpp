@@ -52,12 +52,14 @@ void playNoise (TidewellAudioProcessor& processor)
     processInBlocks (processor, buffer, 512);
 }
 
-float peakOfSilenceProcessed (TidewellAudioProcessor& processor)
+// The peak of silence processed after a restore, once the old tail has had
+// its fade: a restore while audio plays clears within two chunks.
+float peakAfterTheFade (TidewellAudioProcessor& processor)
 {
     juce::AudioBuffer<float> silence (2, 4096);
     silence.clear();
     processInBlocks (processor, silence, 512);
-    return silence.getMagnitude (0, 4096);
+    return silence.getMagnitude (2 * corvalune::chunkLength, 4096 - 2 * corvalune::chunkLength);
 }
 } // namespace
 
@@ -182,7 +184,7 @@ TEST (State, UnusableBlocksKeepTheValuesAndStopTheTail)
 
         EXPECT_EQ (valuesOf (*processor), before);
         EXPECT_EQ (processor->getProgramName (0), c.expectedName);
-        EXPECT_EQ (peakOfSilenceProcessed (*processor), 0.0f) << "the old tail still plays";
+        EXPECT_EQ (peakAfterTheFade (*processor), 0.0f) << "the old tail still plays";
     }
 }
 
