@@ -83,6 +83,15 @@ bool isWellFormedUtf8 (const juce::uint8* text, size_t numBytes) noexcept
         if (numBytes - i < continuationBytes)
             return false;
 
+        // The second byte's range after these leads (RFC 3629): anything
+        // else is an overlong form, a surrogate or beyond U+10FFFF, which the
+        // framework's strings would re-encode to another length than they
+        // counted.
+        const auto second = text[i];
+        if ((lead == 0xe0 && second < 0xa0) || (lead == 0xed && second > 0x9f)
+            || (lead == 0xf0 && second < 0x90) || (lead == 0xf4 && second > 0x8f))
+            return false;
+
         for (size_t end = i + continuationBytes; i < end; ++i)
             if ((text[i] & 0xc0) != 0x80)
                 return false;
