@@ -69,8 +69,7 @@ ReverbEngine::ReverbEngine (int32_t rate, bool secondEngine) noexcept
     highCutFilter.frequency = 20000.0f;
     lowCutFilter.frequency = 20.0f;
 
-    moveSamples = std::max (1, (int32_t) (moveSeconds * rate));
-    fadeSamples = std::max (1, (int32_t) (fadeSeconds * rate));
+    updateMoveLengths();
     updateReach();
     updateSettings();
     updateMoves();
@@ -85,8 +84,7 @@ void ReverbEngine::setSampleRate (int32_t newSampleRate) noexcept
     // way ends here.
     restartGrid();
     sampleRate = newSampleRate;
-    moveSamples = std::max (1, (int32_t) (moveSeconds * newSampleRate));
-    fadeSamples = std::max (1, (int32_t) (fadeSeconds * newSampleRate));
+    updateMoveLengths();
 
     for (auto* filter : { &highCutFilter, &lowCutFilter, &highShelf, &lowShelf })
         filter->setSampleRate (newSampleRate);
@@ -170,6 +168,17 @@ void ReverbEngine::switchStereoMode() noexcept
         reset();
 }
 
+void ReverbEngine::updateMoveLengths() noexcept
+{
+    moveSamples = std::max (1, (int32_t) (moveSeconds * sampleRate));
+    fadeSamples = std::max (1, (int32_t) (fadeSeconds * sampleRate));
+}
+
+bool ReverbEngine::isWetFadedOut() const noexcept
+{
+    return wetGlide.isSteady() && wetGlide.to == 0.0f;
+}
+
 void ReverbEngine::fadeOutForClear() noexcept
 {
     if (hasRendered && ! isSilent && (stereoMode || ! isSecondEngine))
@@ -178,7 +187,7 @@ void ReverbEngine::fadeOutForClear() noexcept
 
 bool ReverbEngine::isReadyForClear() const noexcept
 {
-    return ! clearFading || (wetGlide.isSteady() && wetGlide.to == 0.0f);
+    return ! clearFading || isWetFadedOut();
 }
 
 void ReverbEngine::clearAfterFade() noexcept
@@ -560,7 +569,7 @@ void ReverbEngine::endPart (int32_t n) noexcept
 
     // A Stereo switch whose fade-out is over clears the silenced reverb, which
     // then comes back at the wet level.
-    if (stereoWanted != stereoMode && wetGlide.isSteady() && wetGlide.to == 0.0f)
+    if (stereoWanted != stereoMode && isWetFadedOut())
     {
         switchStereoMode();
         fadeBackIn();

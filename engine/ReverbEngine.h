@@ -158,6 +158,8 @@ private:
     void storeParameter (int32_t index, double normalisedValue) noexcept;
     void switchStereoMode() noexcept;
     void fadeBackIn() noexcept;
+    void updateMoveLengths() noexcept;
+    [[nodiscard]] bool isWetFadedOut() const noexcept;
     void updateReach() noexcept;
     void clearShortMemories() noexcept;
     void updateSettings() noexcept;
