@@ -317,7 +317,8 @@ int32_t ModulatedAllpass::processMoving (const float* input, int32_t n) noexcept
 {
     const Settings& from = move.from;
     const Settings& to = move.to;
-    const bool crossfade = from.baseDelay != to.baseDelay;
+    const int32_t step = to.baseDelay - from.baseDelay;
+    const bool glide = move.glides (step);
     const float inverseLength = 1.0f / (float) move.length;
 
     for (int32_t k = 0; k < n; ++k)
@@ -332,9 +333,16 @@ int32_t ModulatedAllpass::processMoving (const float* input, int32_t n) noexcept
         const float swing = (from.depth + (to.depth - from.depth) * m) * sine;
         const float g = from.coefficient + (to.coefficient - from.coefficient) * m;
 
-        float delayed = delayedAt (writeIndex, swing + (float) from.baseDelay);
-        if (crossfade)
-            delayed = (1.0f - m) * delayed + m * delayedAt (writeIndex, swing + (float) to.baseDelay);
+        float delayed;
+        if (glide)
+        {
+            delayed = delayedAt (writeIndex, swing + ((float) from.baseDelay + (float) step * m));
+        }
+        else
+        {
+            delayed = (1.0f - m) * delayedAt (writeIndex, swing + (float) from.baseDelay)
+                      + m * delayedAt (writeIndex, swing + (float) to.baseDelay);
+        }
 
         const float v = delayed * g + input[k];
         memory[writeIndex] = v;

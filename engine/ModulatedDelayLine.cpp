@@ -222,7 +222,8 @@ int32_t ModulatedDelayLine::processMoving (const float* input, int32_t n) noexce
 {
     const Settings& from = move.from;
     const Settings& to = move.to;
-    const bool crossfade = from.baseDelay != to.baseDelay;
+    const int32_t step = to.baseDelay - from.baseDelay;
+    const bool glide = move.glides (step);
     const double inverseLength = 1.0 / (double) move.length;
 
     for (int32_t k = 0; k < n; ++k)
@@ -237,9 +238,16 @@ int32_t ModulatedDelayLine::processMoving (const float* input, int32_t n) noexce
         const double swing = (from.depth + (to.depth - from.depth) * m) * moveSine;
 
         memory[writeIndex] = input[k];
-        double delayed = delayedAt (writeIndex, swing + (double) from.baseDelay);
-        if (crossfade)
-            delayed = (1.0 - m) * delayed + m * delayedAt (writeIndex, swing + (double) to.baseDelay);
+        double delayed;
+        if (glide)
+        {
+            delayed = delayedAt (writeIndex, swing + ((double) from.baseDelay + (double) step * m));
+        }
+        else
+        {
+            delayed = (1.0 - m) * delayedAt (writeIndex, swing + (double) from.baseDelay)
+                      + m * delayedAt (writeIndex, swing + (double) to.baseDelay);
+        }
 
         output[k] = (float) delayed;
         writeIndex = advance (writeIndex);

@@ -44,9 +44,9 @@ public:
         bool operator== (const Settings& o) const noexcept { return baseDelay == o.baseDelay && depth == o.depth; }
     };
 
-    // Takes `target` over `samples` on an S-curve: the depth glides, and a
-    // new delay is crossfaded in from the old one's tap, so that nothing
-    // steps. With 0 samples the settings change at once (a move under way
+    // Takes `target` over `samples` on an S-curve: the depth glides, and so
+    // does a short change of delay; a longer one is crossfaded in from the
+    // old one's tap. Nothing steps. With 0 samples the settings change at once (a move under way
     // ends there). A new target during a move waits for the next call after it.
     void moveTo (const Settings& target, int32_t samples) noexcept;
     [[nodiscard]] bool isMoving() const noexcept { return move.isMoving(); }

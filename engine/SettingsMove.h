@@ -52,5 +52,18 @@ struct SettingsMove
     }
 
     [[nodiscard]] bool isOver() const noexcept { return position == length; }
+
+    // Whether a delay changing by `step` samples glides to the new length
+    // rather than crossfading between two taps. A glide bends the pitch by up
+    // to 1.5 * step / length (the S-curve's steepest slope): under a semitone
+    // for steps up to a thirtieth of the move. A hand turning a size knob
+    // makes such steps; gliding them keeps the level that a crossfade of two
+    // close taps loses to their phase difference, element after element.
+    [[nodiscard]] bool glides (int32_t step) const noexcept
+    {
+        return (step < 0 ? -step : step) * glideDivisor <= length;
+    }
+
+    static constexpr int32_t glideDivisor = 30;
 };
 } // namespace corvalune

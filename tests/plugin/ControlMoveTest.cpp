@@ -14,9 +14,13 @@ using namespace testsupport;
 // 10 kHz over the louder of the two renders held still at the old and at the
 // new value (or stay below -80 dBFS), both around the move and over the
 // second after it, when the crackle of a size change would still circulate in
-// the tank. A size move's level against the held renders is printed: its dip
-// below the quieter one still reaches about 6 dB where the old and new taps of
-// many elements in series are crossfaded at once.
+// the tank.
+//
+// A size move may not dip the stereo level more than 3 dB below the renders
+// held still at the values it passes through: a jump in 100 ms windows, a
+// sweep over its whole length. A tone through the modulated tank fades in and
+// out by itself, so in short windows a sweep has no reference: the render held
+// at its middle value dips 9.8 dB below those at its ends in 50 ms windows.
 //
 // The shimmer's crossfade is clean on the tone, but on plucks a burst still
 // follows a voice that comes on, a few hundred milliseconds later; its
@@ -95,23 +99,30 @@ double crackleDb (const juce::AudioBuffer<float>& output, const Window& w)
     return peak;
 }
 
-// The 50 ms levels of `moved` against the held renders, in dB: the deepest
-// dip below the quieter one and the highest swell above the louder one.
-std::pair<double, double> levelExcursionsDb (const juce::AudioBuffer<float>& moved, const juce::AudioBuffer<float>& before,
-                                             const juce::AudioBuffer<float>& after, const Window& w)
+// The stereo level (both channels' power) between two samples, in dB.
+double levelDb (const juce::AudioBuffer<float>& b, int from, int to)
 {
-    const int span = (int) (0.05 * rate);
-    const auto levelDb = [span] (const juce::AudioBuffer<float>& b, int start)
-    { return 20.0 * std::log10 ((double) b.getRMSLevel (0, start, span) + 1.0e-30); };
+    double power = 0.0;
+    for (int channel = 0; channel < 2; ++channel)
+        power += 0.5 * std::pow ((double) b.getRMSLevel (channel, from, to - from), 2.0);
+    return 10.0 * std::log10 (power + 1.0e-30);
+}
 
-    double dip = 0.0, swell = 0.0;
-    for (int start = w.from; start + span <= w.to; start += span / 5)
+// How far `moved` falls below the quietest of the held renders, in dB (0 or
+// less): in 100 ms windows every 10 ms, or over the whole window at once.
+double dipDb (const juce::AudioBuffer<float>& moved, const std::vector<juce::AudioBuffer<float>>& held, const Window& w,
+              bool inShortWindows)
+{
+    const int span = inShortWindows ? (int) (0.1 * rate) : w.to - w.from;
+    double dip = 0.0;
+    for (int start = w.from; start + span <= w.to; start += std::max (1, span / 10))
     {
-        const double level = levelDb (moved, start), held[] = { levelDb (before, start), levelDb (after, start) };
-        dip = std::min (dip, level - std::min (held[0], held[1]));
-        swell = std::max (swell, level - std::max (held[0], held[1]));
+        double quietest = 1.0e300;
+        for (const auto& h : held)
+            quietest = std::min (quietest, levelDb (h, start, start + span));
+        dip = std::min (dip, levelDb (moved, start, start + span) - quietest);
     }
-    return { dip, swell };
+    return dip;
 }
 
 class ControlMoveTest : public ::testing::TestWithParam<ControlMove>
@@ -130,20 +141,27 @@ TEST_P (ControlMoveTest, RidingItAddsNoCrackle)
     const std::pair<const char*, juce::AudioBuffer<float>> signals[] = { { "tone", tone() }, { "plucks", plucks() } };
     for (const auto& [signalName, input] : signals)
     {
-        const auto heldFrom = render (c, input, c.from, {});
-        const auto heldJump = render (c, input, c.jumpTo, {});
-        const auto heldSweep = render (c, input, c.sweepTo, {});
+        // Renders held still at the values a move passes through, the last at
+        // its end: for a sweep of a size, eight steps of the way.
+        const auto heldOnTheWay = [&] (float to, int steps)
+        {
+            std::vector<juce::AudioBuffer<float>> held;
+            for (int k = 0; k <= steps; ++k)
+                held.push_back (render (c, input, c.from + (to - c.from) * (float) k / (float) steps, {}));
+            return held;
+        };
 
         const struct
         {
             const char* name;
             juce::AudioBuffer<float> moved;
-            const juce::AudioBuffer<float>& heldAfter;
+            std::vector<juce::AudioBuffer<float>> heldOnTheWay;
             int lastChange;
         } moves[] = {
-            { "jump", render (c, input, c.from, { { moveStart, c.index, c.jumpTo } }), heldJump, jumpEnd },
-            { "sweep", render (c, input, c.from, sweep), heldSweep, sweepEnd },
+            { "jump", render (c, input, c.from, { { moveStart, c.index, c.jumpTo } }), heldOnTheWay (c.jumpTo, 1), jumpEnd },
+            { "sweep", render (c, input, c.from, sweep), heldOnTheWay (c.sweepTo, c.isSize ? 8 : 1), sweepEnd },
         };
+        const auto& heldFrom = moves[0].heldOnTheWay.front();
 
         for (const auto& move : moves)
         {
@@ -152,7 +170,7 @@ TEST_P (ControlMoveTest, RidingItAddsNoCrackle)
             for (const auto& w : windows)
             {
                 const double moved = crackleDb (move.moved, w);
-                const double held = std::max (crackleDb (heldFrom, w), crackleDb (move.heldAfter, w));
+                const double held = std::max (crackleDb (heldFrom, w), crackleDb (move.heldOnTheWay.back(), w));
                 std::printf ("[ move     ] %-9s %-5s %-6s %-6s %6.1f dBFS, held %6.1f, added %+5.1f dB\n", c.name, move.name,
                              signalName, w.name, moved, held, moved - held);
                 EXPECT_TRUE (! c.moves || moved <= held + 6.0 || moved < -80.0)
@@ -162,10 +180,13 @@ TEST_P (ControlMoveTest, RidingItAddsNoCrackle)
 
             if (c.isSize)
             {
-                const auto [dip, swell] = levelExcursionsDb (move.moved, heldFrom, move.heldAfter,
-                                                             { "", moveStart, move.lastChange + 48000 });
-                std::printf ("[ move     ] %-9s %-5s %-6s level dip %.1f dB, swell %+.1f dB\n", c.name, move.name, signalName,
-                             dip, swell);
+                const bool isJump = move.heldOnTheWay.size() == 2;
+                const Window w { "level", moveStart, move.lastChange + 48000 };
+                const double inWindows = dipDb (move.moved, move.heldOnTheWay, w, true);
+                const double overall = dipDb (move.moved, move.heldOnTheWay, w, false);
+                std::printf ("[ move     ] %-9s %-5s %-6s level dip %.1f dB in 100 ms windows, %.1f dB overall\n", c.name,
+                             move.name, signalName, inWindows, overall);
+                EXPECT_GE (isJump ? inWindows : overall, -3.0) << c.name << " " << move.name << " on " << signalName;
             }
         }
     }
