@@ -242,33 +242,8 @@ void GrainPitchShifter::init (int32_t newSampleRate) noexcept
         restart.at = -1;
 }
 
-// As if the grains had been running all along: each is a sixth of a grain
-// further through its window than the last, reading where it would be now.
-// Grains that all started together would read the same samples and sum as
-// one loud, pulsing grain.
-void GrainPitchShifter::restartGrains() noexcept
-{
-    const int32_t length = grainLength();
-    for (int32_t g = 0; g < numGrains; ++g)
-    {
-        const auto covered = (int32_t) ((float) (g * length) / (float) numGrains);   // buffer samples behind it
-        const auto elapsed = (int32_t) ((float) covered / ratio);                     // output samples since it began
-        const int32_t start = counter - elapsed;
-        grains[g] = { start, length, ratio, (float) (start + covered), true };
-    }
-
-    for (auto& restart : restarts)
-        restart.at = -1;
-}
-
-void GrainPitchShifter::beginFeeding (int32_t newChunkLength) noexcept
-{
-    chunkLength = std::clamp (newChunkLength, 0, maxPartLength);
-    chunkOffset = 0;
-    for (auto& restart : restarts)
-        restart.at = -1;
-}
-
+// The grains move on as rendering moves them, with the same restarts and the
+// same draws, but nothing is read or rendered.
 void GrainPitchShifter::feedPart (const float* input, int32_t numSamples) noexcept
 {
     const int32_t count = std::min (numSamples, chunkLength - chunkOffset);
@@ -281,9 +256,39 @@ void GrainPitchShifter::feedPart (const float* input, int32_t numSamples) noexce
     std::copy (input, input + first, buffer + slot);
     std::copy (input + first, input + count, buffer);
 
+    for (int32_t g = 0; g < numGrains; ++g)
+    {
+        const int32_t covered = skipGrain (g, count);
+        if (takeOver (g) && covered < count)
+            skipGrain (g, count - covered);
+    }
+
     chunkOffset += count;
     if (chunkOffset == chunkLength)
         finishChunk();
+}
+
+// Moves grain g on by up to `samples` output samples of the part as
+// rendering would, up to where the chunk's plan has it end; returns how many
+// it moved, the one at which it ended included.
+int32_t GrainPitchShifter::skipGrain (int32_t g, int32_t samples) noexcept
+{
+    auto& grain = grains[g];
+    if (! grain.active)
+        return 0;
+
+    const int32_t at = restarts[g].at;
+    const int32_t moved = at < 0 ? samples : std::clamp (at - chunkOffset, 0, samples);
+    const int32_t end = grain.start + grain.length;
+
+    if (movesOnHalfSamples (grain) && end <= exactPositionLimit)
+        grain.position += (float) moved * grain.step;   // exact, as the sum of the steps
+    else
+        for (int32_t i = 0; i < moved; ++i)
+            grain.position += grain.step;
+
+    grain.active = grain.position < (float) end;
+    return moved;
 }
 
 void GrainPitchShifter::process (const float* input, float* output, int32_t numSamples) noexcept
@@ -309,7 +314,17 @@ void GrainPitchShifter::beginChunk (int32_t newChunkLength) noexcept
 void GrainPitchShifter::planRestart (int32_t g) noexcept
 {
     auto& restart = restarts[g];
-    const int32_t at = samplesUntilEnd (grains[g]);
+
+    // Most chunks end long before the grain does: then no need to count.
+    const auto& grain = grains[g];
+    const double ahead = (double) (grain.start + grain.length) - (double) grain.position;
+    if (grain.active && ahead > (double) (chunkLength + 2) * (double) grain.step)
+    {
+        restart.at = -1;
+        return;
+    }
+
+    const int32_t at = samplesUntilEnd (grain);
 
     if (at > chunkLength)
     {
@@ -363,18 +378,7 @@ void GrainPitchShifter::processPart (const float* input, float* output, int32_t 
         auto& grain = grains[g];
         const int32_t rendered = renderGrain (grain, output, 0, count, part);
 
-        if (grain.active || restarts[g].at < 0)
-            continue;
-
-        // The successor takes over at the very sample where its predecessor
-        // ended, starting from window 0, so the hand-over makes no click.
-        grain.start = restarts[g].start;
-        grain.position = (float) grain.start;
-        grain.length = restarts[g].length;
-        grain.active = true;
-        restarts[g].at = -1;
-
-        if (rendered < count)
+        if (takeOver (g) && rendered < count)
             renderGrain (grain, output, rendered, count, part);
     }
 
@@ -437,6 +441,23 @@ void GrainPitchShifter::writeInput (const float* input, float* previous, int32_t
 }
 
 //==============================================================================
+// A grain that has ended hands over to the successor drawn for it, at the
+// very sample where it ended, starting from window 0, so the hand-over makes
+// no click. Returns whether it did.
+bool GrainPitchShifter::takeOver (int32_t g) noexcept
+{
+    auto& grain = grains[g];
+    if (grain.active || restarts[g].at < 0)
+        return false;
+
+    grain.start = restarts[g].start;
+    grain.position = (float) grain.start;
+    grain.length = restarts[g].length;
+    grain.active = true;
+    restarts[g].at = -1;
+    return true;
+}
+
 int32_t GrainPitchShifter::renderGrain (Grain& grain, float* output, int32_t from, int32_t to, const Part& part) const noexcept
 {
     const TapSource current { buffer, bufferLength, 0 };

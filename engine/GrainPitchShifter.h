@@ -46,15 +46,11 @@ public:
     // Ends the current chunk where it stands; the next beginChunk plans anew.
     void cutChunkShort() noexcept;
 
-    // While the voice is not heard: a chunk whose input is written as
-    // processPart writes it, with nothing rendered and nothing drawn, so that
-    // the buffer always holds the latest input.
-    void beginFeeding (int32_t chunkLength) noexcept;
+    // While the voice is not heard: a part of the chunk whose input is
+    // written as processPart writes it and whose grains move on, restart and
+    // draw as processPart would, with nothing rendered. A voice that comes on
+    // carries on exactly as if it had been heard all along.
     void feedPart (const float* input, int32_t numSamples) noexcept;
-
-    // The grains start again as init lays them out, from the current input:
-    // for a voice that comes on, after it was fed.
-    void restartGrains() noexcept;
 
     void clearBuffer() noexcept;
 
@@ -112,6 +108,8 @@ private:
     // Renders output samples from .. to - 1 while the grain is active; returns
     // how many it rendered, the one at which it ended included.
     int32_t renderGrain (Grain& grain, float* output, int32_t from, int32_t to, const Part& part) const noexcept;
+    int32_t skipGrain (int32_t g, int32_t samples) noexcept;
+    bool takeOver (int32_t g) noexcept;
     int32_t renderRun (Grain& grain, float* output, int32_t from, int32_t to, const TapSource& source) const noexcept;
 
     // How the grain reads from `from` on, and up to where that holds.

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
-#include <tuple>
 
 namespace corvalune
 {
@@ -460,8 +459,8 @@ void ReverbEngine::beginChunk() noexcept
 }
 
 // The voices heard in this chunk render; while the mode crossfades, those of
-// both modes. The others are fed their input, so that a voice that comes on
-// starts from fresh grains over fresh input.
+// both modes. The others are fed their input and their grains run on unheard,
+// so that a voice that comes on sounds as if it had been on all along.
 void ReverbEngine::beginShimmerChunk() noexcept
 {
     const auto from = (ShimmerMode) shimmerFade.from;
@@ -470,15 +469,8 @@ void ReverbEngine::beginShimmerChunk() noexcept
     const bool up = upVoiceOn (chunkShimmer) || (fading && upVoiceOn (from));
     const bool down = downVoiceOn (chunkShimmer) || (fading && downVoiceOn (from));
 
-    for (auto [shifter, on, wasOn] : { std::tuple { &upShifter, up, chunkUp }, std::tuple { &downShifter, down, chunkDown } })
-    {
-        if (on && ! wasOn && hasRendered)
-            shifter->restartGrains();
-        if (on)
-            shifter->beginChunk (chunkLength);
-        else
-            shifter->beginFeeding (chunkLength);
-    }
+    upShifter.beginChunk (chunkLength);
+    downShifter.beginChunk (chunkLength);
 
     chunkUp = up;
     chunkDown = down;

@@ -312,6 +312,47 @@ namespace
         }
     }
 
+    // A voice that is fed while unheard keeps its grains, restarts and draws
+    // where a heard one has them: when it comes on it renders the very samples
+    // it would have rendered had it been on all along.
+    TEST_P (GrainRatioTest, AFedVoiceComesOnAsIfItHadBeenHeard)
+    {
+        constexpr int32_t chunk = 512, chunks = 160, comesOn = 130;
+        auto heard = std::make_unique<GrainPitchShifter> (GetParam(), 48000);
+        auto fed = std::make_unique<GrainPitchShifter> (GetParam(), 48000);
+        const auto input = noise (chunk * chunks, 11);
+        std::vector<float> a (chunk), b (chunk);
+        std::mt19937 random (12);
+
+        for (int32_t c = 0; c < chunks; ++c)
+        {
+            const float* in = input.data() + (size_t) (c * chunk);
+            heard->process (in, a.data(), chunk);
+
+            fed->beginChunk (chunk);
+            for (int32_t done = 0; done < chunk;)
+            {
+                const int32_t n = std::min (chunk - done, (int32_t) (random() % 300) + 1);
+                if (c < comesOn)
+                    fed->feedPart (in + done, n);
+                else
+                    fed->processPart (in + done, b.data() + done, n);
+                done += n;
+            }
+
+            if (c < comesOn)
+            {
+                const auto g = grainsOf (*fed), h = grainsOf (*heard);
+                for (size_t k = 0; k < g.size(); ++k)
+                    ASSERT_TRUE (g[k].start == h[k].start && g[k].length == h[k].length && g[k].position == h[k].position
+                                 && g[k].active == h[k].active)
+                        << "chunk " << c << ", grain " << k;
+            }
+            else
+                ASSERT_EQ (a, b) << "chunk " << c;
+        }
+    }
+
     // A grain hears only input that has arrived by the sample it renders: up
     // grains run past the newest input near their end, down grains fall more
     // than a buffer behind and meet slots the chunk rewrites.

@@ -21,10 +21,6 @@ using namespace testsupport;
 // sweep over its whole length. A tone through the modulated tank fades in and
 // out by itself, so in short windows a sweep has no reference: the render held
 // at its middle value dips 9.8 dB below those at its ends in 50 ms windows.
-//
-// The shimmer's crossfade is clean on the tone, but on plucks a burst still
-// follows a voice that comes on, a few hundred milliseconds later; its
-// figures are printed and not yet held to the bound.
 namespace
 {
 constexpr double rate = 48000.0;
@@ -39,7 +35,6 @@ struct ControlMove
     int index;
     float from, jumpTo, sweepTo;   // normalised
     bool isSize;
-    bool moves = true;             // false: it still steps (see above)
 };
 
 // "Basic Reverb" with Dry muted, Wet at 0 dB, a middling decay.
@@ -173,7 +168,7 @@ TEST_P (ControlMoveTest, RidingItAddsNoCrackle)
                 const double held = std::max (crackleDb (heldFrom, w), crackleDb (move.heldOnTheWay.back(), w));
                 std::printf ("[ move     ] %-9s %-5s %-6s %-6s %6.1f dBFS, held %6.1f, added %+5.1f dB\n", c.name, move.name,
                              signalName, w.name, moved, held, moved - held);
-                EXPECT_TRUE (! c.moves || moved <= held + 6.0 || moved < -80.0)
+                EXPECT_TRUE (moved <= held + 6.0 || moved < -80.0)
                     << c.name << " " << move.name << " on " << signalName << ", " << w.name << ": " << moved << " dBFS against "
                     << held;
             }
@@ -253,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P (EveryControl, ControlMoveTest, ::testing::Values (
     ControlMove { "Lows", 10, 0.3f, 0.6f, 0.7f, false },
     ControlMove { "Highs", 11, 0.3f, 0.6f, 0.7f, false },
     ControlMove { "Stages", 12, 0.3f, 0.6f, 0.7f, false },
-    ControlMove { "Shimmer", 13, 0.0f, 0.2f, 1.0f, false, false },
+    ControlMove { "Shimmer", 13, 0.0f, 0.2f, 1.0f, false },
     ControlMove { "Stereo", 14, 0.0f, 1.0f, 1.0f, false },
     ControlMove { "Saturate", 15, 0.0f, 0.5f, 1.0f, false },
     ControlMove { "Freeze", 16, 0.0f, 1.0f, 1.0f, false }),
