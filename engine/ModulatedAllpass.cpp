@@ -317,8 +317,8 @@ int32_t ModulatedAllpass::processMoving (const float* input, int32_t n) noexcept
 {
     const Settings& from = move.from;
     const Settings& to = move.to;
-    const int32_t step = to.baseDelay - from.baseDelay;
-    const bool glide = move.glides (step);
+    const bool glide = move.glides (to.baseDelay - from.baseDelay);
+    const auto oldDelay = (float) from.baseDelay, step = (float) (to.baseDelay - from.baseDelay);
     const float inverseLength = 1.0f / (float) move.length;
 
     for (int32_t k = 0; k < n; ++k)
@@ -333,16 +333,8 @@ int32_t ModulatedAllpass::processMoving (const float* input, int32_t n) noexcept
         const float swing = (from.depth + (to.depth - from.depth) * m) * sine;
         const float g = from.coefficient + (to.coefficient - from.coefficient) * m;
 
-        float delayed;
-        if (glide)
-        {
-            delayed = delayedAt (writeIndex, swing + ((float) from.baseDelay + (float) step * m));
-        }
-        else
-        {
-            delayed = (1.0f - m) * delayedAt (writeIndex, swing + (float) from.baseDelay)
-                      + m * delayedAt (writeIndex, swing + (float) to.baseDelay);
-        }
+        const float delayed = delayedWhileMoving ([this, index = writeIndex] (float position) { return delayedAt (index, position); },
+                                              swing, oldDelay, step, m, glide);
 
         const float v = delayed * g + input[k];
         memory[writeIndex] = v;

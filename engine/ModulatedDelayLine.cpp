@@ -222,8 +222,8 @@ int32_t ModulatedDelayLine::processMoving (const float* input, int32_t n) noexce
 {
     const Settings& from = move.from;
     const Settings& to = move.to;
-    const int32_t step = to.baseDelay - from.baseDelay;
-    const bool glide = move.glides (step);
+    const bool glide = move.glides (to.baseDelay - from.baseDelay);
+    const auto oldDelay = (double) from.baseDelay, step = (double) (to.baseDelay - from.baseDelay);
     const double inverseLength = 1.0 / (double) move.length;
 
     for (int32_t k = 0; k < n; ++k)
@@ -238,17 +238,8 @@ int32_t ModulatedDelayLine::processMoving (const float* input, int32_t n) noexce
         const double swing = (from.depth + (to.depth - from.depth) * m) * moveSine;
 
         memory[writeIndex] = input[k];
-        double delayed;
-        if (glide)
-        {
-            delayed = delayedAt (writeIndex, swing + ((double) from.baseDelay + (double) step * m));
-        }
-        else
-        {
-            delayed = (1.0 - m) * delayedAt (writeIndex, swing + (double) from.baseDelay)
-                      + m * delayedAt (writeIndex, swing + (double) to.baseDelay);
-        }
-
+        const double delayed = delayedWhileMoving ([this, index = writeIndex] (double position) { return delayedAt (index, position); },
+                                               swing, oldDelay, step, m, glide);
         output[k] = (float) delayed;
         writeIndex = advance (writeIndex);
         ++sampleCounter;

@@ -66,4 +66,17 @@ struct SettingsMove
 
     static constexpr int32_t glideDivisor = 30;
 };
+
+// The delayed signal `share` of the way through a move of the delay from
+// `oldDelay` by `step` samples, the modulation's `swing` added: one tap in
+// between on a glide, otherwise the old and the new tap crossfaded.
+// delayedAt reads a delay in samples.
+template <typename Real, typename Read>
+[[nodiscard]] Real delayedWhileMoving (Read delayedAt, Real swing, Real oldDelay, Real step, Real share, bool glide) noexcept
+{
+    if (glide)
+        return delayedAt (swing + (oldDelay + step * share));
+
+    return ((Real) 1 - share) * delayedAt (swing + oldDelay) + share * delayedAt (swing + (oldDelay + step));
+}
 } // namespace corvalune
