@@ -4,9 +4,17 @@
 
 namespace corvalune
 {
-// A value that moves to a new target over a fixed number of samples on an
-// S-curve (3u^2 - 2u^3), whose flat ends keep the move out of the top octave,
-// and then holds it exactly. A new target taken during a move starts a fresh
+// The S-curve 3u^2 - 2u^3 of every move: the share of the move's way still to
+// go when u of its time is still to come. Its flat ends keep a move out of the
+// top octave.
+template <typename Real>
+[[nodiscard]] constexpr Real sCurve (Real u) noexcept
+{
+    return u * u * ((Real) 3 - (Real) 2 * u);
+}
+
+// A value that moves to a new target over a fixed number of samples on the
+// S-curve, and then holds it exactly. A new target taken during a move starts a fresh
 // move from wherever the value stands, so the value never jumps.
 struct Glide
 {
@@ -23,7 +31,7 @@ struct Glide
             return to;
 
         const float u = (float) (length - position) / (float) length;   // of the move still to come
-        return to - (to - from) * (u * u * (3.0f - 2.0f * u));
+        return to - (to - from) * sCurve (u);
     }
 
     void jumpTo (float value) noexcept
@@ -58,7 +66,7 @@ struct Glide
 
             ++position;
             const float u = (float) (length - position) * inverseLength;   // of the move still to come
-            values[k] = to - span * (u * u * (3.0f - 2.0f * u));
+            values[k] = to - span * sCurve (u);
         }
     }
 };

@@ -213,17 +213,9 @@ void ModulatedAllpass::constrainSettings() noexcept
 // the memory, split into whole samples and the weights of the two taps.
 ModulatedAllpass::Tap ModulatedAllpass::tapAt (float s) const noexcept
 {
-    float position = depth * s + (float) baseDelay;
-
-    // Last line of defence against a NaN depth; never active for sane settings.
-    if (std::isnan (position))
-        position = (float) baseDelay;
-
-    position = std::clamp (position, 1.0f, (float) maxDelay);
-
-    const auto offset = (int32_t) position;
-    const float fraction = position - (float) offset;
-    return { offset, 1.0f - fraction, fraction };
+    // The fallback is the last line of defence against a NaN depth; never
+    // needed for sane settings.
+    return Schedule::tapFor (depth * s + (float) baseDelay, (float) baseDelay, maxDelay);
 }
 
 // tapAt for many sines, four at a time with the same arithmetic per lane.
@@ -299,15 +291,10 @@ void ModulatedAllpass::finishMove() noexcept
 // the fast paths read it.
 float ModulatedAllpass::delayedAt (int32_t index, float position) const noexcept
 {
-    if (std::isnan (position))
-        position = 1.0f;
-    position = std::clamp (position, 1.0f, (float) maxDelay);
-
-    const auto offset = (int32_t) position;
-    const float fraction = position - (float) offset;
-    const float near = memory[wrapped (index - offset)];
-    const float far = memory[wrapped (index - offset - 1)];
-    return interpolate ? far * fraction + near * (1.0f - fraction) : near;
+    const Tap tap = Schedule::tapFor (position, 1.0f, maxDelay);
+    const float near = memory[wrapped (index - tap.offset)];
+    const float far = memory[wrapped (index - tap.offset - 1)];
+    return interpolate ? far * tap.weightFar + near * tap.weightNear : near;
 }
 
 // Sample by sample while a move lasts, with the modulation updated on the
@@ -317,8 +304,7 @@ int32_t ModulatedAllpass::processMoving (const float* input, int32_t n) noexcept
 {
     const Settings& from = move.from;
     const Settings& to = move.to;
-    const bool glide = move.glides (to.baseDelay - from.baseDelay);
-    const auto oldDelay = (float) from.baseDelay, step = (float) (to.baseDelay - from.baseDelay);
+    const auto read = move.delayRead<float>();
     const float inverseLength = 1.0f / (float) move.length;
 
     for (int32_t k = 0; k < n; ++k)
@@ -333,8 +319,8 @@ int32_t ModulatedAllpass::processMoving (const float* input, int32_t n) noexcept
         const float swing = (from.depth + (to.depth - from.depth) * m) * sine;
         const float g = from.coefficient + (to.coefficient - from.coefficient) * m;
 
-        const float delayed = delayedWhileMoving ([this, index = writeIndex] (float position) { return delayedAt (index, position); },
-                                              swing, oldDelay, step, m, glide);
+        const auto readAt = [this, index = writeIndex] (float position) { return delayedAt (index, position); };
+        const float delayed = read.delayed (readAt, swing, m);
 
         const float v = delayed * g + input[k];
         memory[writeIndex] = v;

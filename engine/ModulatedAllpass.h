@@ -53,9 +53,9 @@ public:
 
     // Takes `target` over `samples` on an S-curve: the coefficient and depth
     // glide, and so does a short change of delay; a longer one is crossfaded
-    // in from the old one's tap. Nothing steps. With 0 samples the settings change at once (a move under
-    // way ends there). A new target during a move waits for the next call
-    // after it.
+    // in from the old one's tap. Nothing steps. With 0 samples the settings
+    // change at once (a move under way ends there). A new target during a
+    // move waits for the next call after it.
     void moveTo (const Settings& target, int32_t samples) noexcept;
     [[nodiscard]] bool isMoving() const noexcept { return move.isMoving(); }
 

@@ -205,14 +205,9 @@ void ModulatedDelayLine::finishMove() noexcept
 // just written at `index`, as the fast path reads it.
 double ModulatedDelayLine::delayedAt (int32_t index, double position) const noexcept
 {
-    if (std::isnan (position))
-        position = 1.0;
-    position = std::clamp (position, 1.0, (double) maxDelay);
-
-    const auto whole = (int32_t) position;
-    const double fraction = position - (double) whole;
-    const int32_t near = wrapBelowZero (index - whole);
-    return (double) memory[near] * (1.0 - fraction) + (double) memory[wrapBelowZero (near - 1)] * fraction;
+    const Tap tap = Schedule::tapFor (position, 1.0, maxDelay);
+    const int32_t near = wrapBelowZero (index - tap.offset);
+    return (double) memory[near] * tap.weightNear + (double) memory[wrapBelowZero (near - 1)] * tap.weightFar;
 }
 
 // Sample by sample while a move lasts, with the modulation updated on the
@@ -222,8 +217,7 @@ int32_t ModulatedDelayLine::processMoving (const float* input, int32_t n) noexce
 {
     const Settings& from = move.from;
     const Settings& to = move.to;
-    const bool glide = move.glides (to.baseDelay - from.baseDelay);
-    const auto oldDelay = (double) from.baseDelay, step = (double) (to.baseDelay - from.baseDelay);
+    const auto read = move.delayRead<double>();
     const double inverseLength = 1.0 / (double) move.length;
 
     for (int32_t k = 0; k < n; ++k)
@@ -238,8 +232,8 @@ int32_t ModulatedDelayLine::processMoving (const float* input, int32_t n) noexce
         const double swing = (from.depth + (to.depth - from.depth) * m) * moveSine;
 
         memory[writeIndex] = input[k];
-        const double delayed = delayedWhileMoving ([this, index = writeIndex] (double position) { return delayedAt (index, position); },
-                                               swing, oldDelay, step, m, glide);
+        const auto readAt = [this, index = writeIndex] (double position) { return delayedAt (index, position); };
+        const double delayed = read.delayed (readAt, swing, m);
         output[k] = (float) delayed;
         writeIndex = advance (writeIndex);
         ++sampleCounter;
@@ -329,17 +323,9 @@ void ModulatedDelayLine::constrainSettings() noexcept
 // the memory, split into whole samples and the weights of the two taps.
 ModulatedDelayLine::Tap ModulatedDelayLine::tapAt (double s) const noexcept
 {
-    double position = depth * s + (double) baseDelay;
-
-    // Last line of defence against a NaN depth; never active for sane settings.
-    if (std::isnan (position))
-        position = (double) baseDelay;
-
-    position = std::clamp (position, 1.0, (double) maxDelay);
-
-    const auto whole = (int32_t) position;
-    const double fraction = position - (double) whole;
-    return { whole, 1.0 - fraction, fraction };
+    // The fallback is the last line of defence against a NaN depth; never
+    // needed for sane settings.
+    return Schedule::tapFor (depth * s + (double) baseDelay, (double) baseDelay, maxDelay);
 }
 
 // tapAt for many sines, two at a time with the same arithmetic per lane.

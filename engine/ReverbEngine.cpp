@@ -466,14 +466,11 @@ void ReverbEngine::beginShimmerChunk() noexcept
     const auto from = (ShimmerMode) shimmerFade.from;
     chunkShimmer = (ShimmerMode) shimmerFade.to;
     const bool fading = ! shimmerFade.isSteady();
-    const bool up = upVoiceOn (chunkShimmer) || (fading && upVoiceOn (from));
-    const bool down = downVoiceOn (chunkShimmer) || (fading && downVoiceOn (from));
+    chunkUp = upVoiceOn (chunkShimmer) || (fading && upVoiceOn (from));
+    chunkDown = downVoiceOn (chunkShimmer) || (fading && downVoiceOn (from));
 
     upShifter.beginChunk (chunkLength);
     downShifter.beginChunk (chunkLength);
-
-    chunkUp = up;
-    chunkDown = down;
 }
 
 void ReverbEngine::Crossfade::jumpTo (int32_t setting) noexcept

@@ -1,12 +1,36 @@
 #pragma once
 
+#include "Glide.h"
+
 #include <cstdint>
 
 namespace corvalune
 {
+// How a move reads its element's delay, worked out once per call: one tap
+// gliding from the old delay by `step` samples, or the old and the new tap
+// crossfaded.
+template <typename Real>
+struct DelayMoveRead
+{
+    Real oldDelay;
+    Real step;
+    bool glide;
+
+    // The delayed signal `share` of the way through the move, the
+    // modulation's `swing` added; delayedAt reads a delay in samples.
+    template <typename Read>
+    [[nodiscard]] Real delayed (Read delayedAt, Real swing, Real share) const noexcept
+    {
+        if (glide)
+            return delayedAt (swing + (oldDelay + step * share));
+
+        return ((Real) 1 - share) * delayedAt (swing + oldDelay) + share * delayedAt (swing + (oldDelay + step));
+    }
+};
+
 // The bookkeeping of a delay element's move from one set of settings to
-// another over a number of samples, on an S-curve (3u^2 - 2u^3). Settings is
-// a plain struct with operator==.
+// another over a number of samples, on the S-curve of Glide.h. Settings is
+// a plain struct with operator== and an int32_t baseDelay.
 template <typename Settings>
 struct SettingsMove
 {
@@ -48,7 +72,7 @@ struct SettingsMove
     {
         ++position;
         const Real u = (Real) (length - position) * inverseLength;   // of the move still to come
-        return (Real) 1 - u * u * ((Real) 3 - (Real) 2 * u);
+        return (Real) 1 - sCurve (u);
     }
 
     [[nodiscard]] bool isOver() const noexcept { return position == length; }
@@ -65,18 +89,13 @@ struct SettingsMove
     }
 
     static constexpr int32_t glideDivisor = 30;
+
+    // How this move reads the delay, in the element's precision.
+    template <typename Real>
+    [[nodiscard]] DelayMoveRead<Real> delayRead() const noexcept
+    {
+        const int32_t step = to.baseDelay - from.baseDelay;
+        return { (Real) from.baseDelay, (Real) step, glides (step) };
+    }
 };
-
-// The delayed signal `share` of the way through a move of the delay from
-// `oldDelay` by `step` samples, the modulation's `swing` added: one tap in
-// between on a glide, otherwise the old and the new tap crossfaded.
-// delayedAt reads a delay in samples.
-template <typename Real, typename Read>
-[[nodiscard]] Real delayedWhileMoving (Read delayedAt, Real swing, Real oldDelay, Real step, Real share, bool glide) noexcept
-{
-    if (glide)
-        return delayedAt (swing + (oldDelay + step * share));
-
-    return ((Real) 1 - share) * delayedAt (swing + oldDelay) + share * delayedAt (swing + (oldDelay + step));
-}
 } // namespace corvalune

@@ -3,6 +3,7 @@
 #include "EngineConstants.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace corvalune
@@ -21,6 +22,20 @@ struct TapSchedule
     };
 
     static constexpr int32_t capacity = maxChunkSize / modulationInterval + 1;
+
+    // The tap of a delay of `position` samples, kept inside 1 .. maxDelay
+    // (`fallback` for a NaN one): whole samples back, and the weights of the
+    // near and the far sample.
+    [[nodiscard]] static Tap tapFor (Weight position, Weight fallback, int32_t maxDelay) noexcept
+    {
+        if (std::isnan (position))
+            position = fallback;
+        position = std::clamp (position, (Weight) 1, (Weight) maxDelay);
+
+        const auto whole = (int32_t) position;
+        const Weight fraction = position - (Weight) whole;
+        return { whole, (Weight) 1 - fraction, fraction };
+    }
 
     void set (int32_t index, const Tap& tap) noexcept
     {
