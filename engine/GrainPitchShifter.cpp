@@ -34,8 +34,6 @@ namespace
     // keep their resolution for ever.
     constexpr int32_t counterLimit = 1000000;
 
-    // The engine's chunks, and so the parts of one, are never longer.
-    constexpr int32_t maxPartLength = maxChunkSize;
 
     // A group of four reads a few samples past its last tap.
     constexpr int32_t previousPadding = 8;
@@ -231,7 +229,7 @@ void GrainPitchShifter::init (int32_t newSampleRate) noexcept
     clearBuffer();
     sampleRate = newSampleRate;
     counter = 0;
-    chunkLength = 0;
+    chunkSamples = 0;
     chunkOffset = 0;
 
     const int32_t length = grainLength();
@@ -246,7 +244,7 @@ void GrainPitchShifter::init (int32_t newSampleRate) noexcept
 // same draws, but nothing is read or rendered.
 void GrainPitchShifter::feedPart (const float* input, int32_t numSamples) noexcept
 {
-    const int32_t count = std::min (numSamples, chunkLength - chunkOffset);
+    const int32_t count = std::min (numSamples, chunkSamples - chunkOffset);
     if (count <= 0)
         return;
 
@@ -264,7 +262,7 @@ void GrainPitchShifter::feedPart (const float* input, int32_t numSamples) noexce
     }
 
     chunkOffset += count;
-    if (chunkOffset == chunkLength)
+    if (chunkOffset == chunkSamples)
         finishChunk();
 }
 
@@ -302,9 +300,9 @@ void GrainPitchShifter::process (const float* input, float* output, int32_t numS
 
 // The grains that end in this chunk draw their successors now, in grain
 // order, whatever parts the chunk is later rendered in.
-void GrainPitchShifter::beginChunk (int32_t newChunkLength) noexcept
+void GrainPitchShifter::beginChunk (int32_t samples) noexcept
 {
-    chunkLength = std::clamp (newChunkLength, 0, maxPartLength);
+    chunkSamples = std::clamp (samples, 0, chunkLength);
     chunkOffset = 0;
 
     for (int32_t g = 0; g < numGrains; ++g)
@@ -318,7 +316,7 @@ void GrainPitchShifter::planRestart (int32_t g) noexcept
     // Most chunks end long before the grain does: then no need to count.
     const auto& grain = grains[g];
     const double ahead = (double) (grain.start + grain.length) - (double) grain.position;
-    if (grain.active && ahead > (double) (chunkLength + 2) * (double) grain.step)
+    if (grain.active && ahead > (double) (chunkSamples + 2) * (double) grain.step)
     {
         restart.at = -1;
         return;
@@ -326,7 +324,7 @@ void GrainPitchShifter::planRestart (int32_t g) noexcept
 
     const int32_t at = samplesUntilEnd (grain);
 
-    if (at > chunkLength)
+    if (at > chunkSamples)
     {
         restart.at = -1;
         return;
@@ -357,17 +355,17 @@ int32_t GrainPitchShifter::samplesUntilEnd (const Grain& grain) const noexcept
     {
         position += grain.step;
         ++samples;
-    } while (position < (float) end && samples <= chunkLength);
+    } while (position < (float) end && samples <= chunkSamples);
     return samples;
 }
 
 void GrainPitchShifter::processPart (const float* input, float* output, int32_t numSamples) noexcept
 {
-    const int32_t count = std::min (numSamples, chunkLength - chunkOffset);
+    const int32_t count = std::min (numSamples, chunkSamples - chunkOffset);
     if (count <= 0)
         return;
 
-    float previous[maxPartLength + previousPadding];
+    float previous[chunkLength + previousPadding];
     const Part part { counter + writeLead + chunkOffset, count, previous };
     bufferIsSilent = false;
     writeInput (input, previous, part.firstIndex, count);
@@ -386,7 +384,7 @@ void GrainPitchShifter::processPart (const float* input, float* output, int32_t 
         output[i] *= outputGain;
 
     chunkOffset += count;
-    if (chunkOffset == chunkLength)
+    if (chunkOffset == chunkSamples)
         finishChunk();
 }
 
@@ -395,7 +393,7 @@ void GrainPitchShifter::cutChunkShort() noexcept
     if (chunkOffset == 0)
         return;
 
-    chunkLength = chunkOffset;
+    chunkSamples = chunkOffset;
     for (auto& restart : restarts)
         restart.at = -1;
     finishChunk();
@@ -403,8 +401,8 @@ void GrainPitchShifter::cutChunkShort() noexcept
 
 void GrainPitchShifter::finishChunk() noexcept
 {
-    counter += chunkLength;
-    chunkLength = 0;
+    counter += chunkSamples;
+    chunkSamples = 0;
     chunkOffset = 0;
 
     if (counter > counterLimit)
@@ -461,7 +459,7 @@ bool GrainPitchShifter::takeOver (int32_t g) noexcept
 int32_t GrainPitchShifter::renderGrain (Grain& grain, float* output, int32_t from, int32_t to, const Part& part) const noexcept
 {
     const TapSource current { buffer, bufferLength, 0 };
-    const TapSource previous { part.previous, maxPartLength + previousPadding, part.firstIndex };
+    const TapSource previous { part.previous, chunkLength + previousPadding, part.firstIndex };
     int32_t i = from;
 
     while (i < to && grain.active)

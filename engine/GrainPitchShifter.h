@@ -34,13 +34,13 @@ public:
 
     void init (int32_t newSampleRate) noexcept;
 
-    // A whole chunk of numSamples (<= maxChunkSize) in one call: overwrites
+    // A whole chunk of numSamples (<= chunkLength) in one call: overwrites
     // numSamples output samples.
     void process (const float* input, float* output, int32_t numSamples) noexcept;
 
     // The same chunk in parts: beginChunk, then processPart until the chunk's
     // samples are done. A part longer than what is left of the chunk is cut.
-    void beginChunk (int32_t chunkLength) noexcept;
+    void beginChunk (int32_t samples) noexcept;
     void processPart (const float* input, float* output, int32_t numSamples) noexcept;
 
     // Ends the current chunk where it stands; the next beginChunk plans anew.
@@ -134,7 +134,7 @@ private:
     int32_t sampleRate = 48000;
     float ratio = 1.0f;
     int32_t counter = 0;          // input samples since init, reduced periodically; at the chunk's start
-    int32_t chunkLength = 0;      // samples of the current chunk
+    int32_t chunkSamples = 0;     // samples of the current chunk (fewer than a whole one when cut short)
     int32_t chunkOffset = 0;      // samples of it already rendered
     Restart restarts[numGrains];
     bool bufferIsSilent = true;   // nothing written since the last clear

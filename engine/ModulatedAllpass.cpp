@@ -247,7 +247,7 @@ void ModulatedAllpass::plan (const float* sines, int32_t count, Schedule& schedu
 
 void ModulatedAllpass::process (const float* input, int32_t numSamples) noexcept
 {
-    const int32_t n = std::min (numSamples, maxChunkSize);
+    const int32_t n = std::min (numSamples, chunkLength);
     if (n <= 0)
         return;
 

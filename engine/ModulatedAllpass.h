@@ -22,8 +22,8 @@ public:
     ModulatedAllpass (const ModulatedAllpass&) = delete;
     ModulatedAllpass& operator= (const ModulatedAllpass&) = delete;
 
-    // Renders numSamples (<= maxChunkSize) into the output block. The input may
-    // be another element's output block.
+    // Renders a part of numSamples (<= chunkLength) into the output block. The
+    // input may be another element's output block.
     void process (const float* input, int32_t numSamples) noexcept;
 
     // Zeroes the delay memory and the output block; settings, positions and
@@ -88,7 +88,7 @@ private:
     void processSamples (const float* input, float* out, int32_t run) noexcept;
 
     float memory[memoryLength] {};
-    float output[maxChunkSize] {};
+    float output[chunkLength] {};
     int32_t writeIndex = memoryLength - 1;
     uint32_t updateCounter = 0;   // samples since the last modulation update
     float lfoPhase = 0.0f;        // cycles, 0..1

@@ -85,7 +85,7 @@ ModulatedDelayLine::ModulatedDelayLine() noexcept
 // computed back to back instead of each holding up the samples after it.
 void ModulatedDelayLine::process (const float* input, int32_t numSamples) noexcept
 {
-    const int32_t n = std::min (numSamples, maxChunkSize);
+    const int32_t n = std::min (numSamples, chunkLength);
     if (n <= 0)
         return;
 

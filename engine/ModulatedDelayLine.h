@@ -21,7 +21,7 @@ public:
     ModulatedDelayLine (const ModulatedDelayLine&) = delete;
     ModulatedDelayLine& operator= (const ModulatedDelayLine&) = delete;
 
-    // Renders numSamples (<= maxChunkSize) into the output block.
+    // Renders a part of numSamples (<= chunkLength) into the output block.
     void process (const float* input, int32_t numSamples) noexcept;
 
     // Zeroes the delay memory and the output block; everything else stays.
@@ -71,7 +71,7 @@ private:
     void renderClearChunk (const float* input, float* out, const Schedule& schedule, int32_t firstRun, int32_t n) noexcept;
 
     float memory[memoryLength] {};
-    float output[maxChunkSize] {};
+    float output[chunkLength] {};
     int32_t writeIndex = 0;
     int32_t delayWhole = 0;       // whole part of the current delay, samples
     int64_t sampleCounter = 0;    // samples processed

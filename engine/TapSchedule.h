@@ -21,7 +21,7 @@ struct TapSchedule
         Weight weightFar;
     };
 
-    static constexpr int32_t capacity = maxChunkSize / modulationInterval + 1;
+    static constexpr int32_t capacity = chunkLength / modulationInterval + 1;
 
     // The tap of a delay of `position` samples, kept inside 1 .. maxDelay
     // (`fallback` for a NaN one): whole samples back, and the weights of the

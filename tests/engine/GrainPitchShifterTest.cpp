@@ -15,7 +15,7 @@ namespace corvalune
 {
 namespace
 {
-    constexpr int32_t blockSize = 1024;
+    constexpr int32_t blockSize = chunkLength;
     constexpr int32_t buffer = GrainPitchShifter::bufferLength;
 
     using Grains = std::array<GrainPitchShifter::Grain, GrainPitchShifter::numGrains>;
@@ -162,11 +162,11 @@ namespace
 
         // With a constant input every slot reads 1, so the output is the sum of
         // the windows: smooth, unless a grain's window jumps.
-        const std::vector<float> ones (1000, 1.0f);
-        std::vector<float> output (1000), trace;
+        const std::vector<float> ones (500, 1.0f);
+        std::vector<float> output (500), trace;
 
-        for (int32_t block = 0; block < 1000; ++block)
-            shifter->process (ones.data(), output.data(), 1000);
+        for (int32_t block = 0; block < 2000; ++block)
+            shifter->process (ones.data(), output.data(), 500);
 
         ASSERT_EQ (shifter->getCounter(), 1000000);   // not yet over the limit
         trace = output;
@@ -196,9 +196,9 @@ namespace
 
         EXPECT_GE (grainsChecked, 3);
 
-        for (int32_t block = 0; block < 20; ++block)
+        for (int32_t block = 0; block < 40; ++block)
         {
-            shifter->process (ones.data(), output.data(), 1000);
+            shifter->process (ones.data(), output.data(), 500);
             trace.insert (trace.end(), output.begin(), output.end());
         }
 
@@ -358,13 +358,13 @@ namespace
     // than a buffer behind and meet slots the chunk rewrites.
     TEST_P (GrainRatioTest, NoSampleDependsOnLaterInput)
     {
-        constexpr int32_t chunk = 1024;
-        const auto input = noise (chunk * 60, 9);
+        constexpr int32_t chunk = chunkLength, chunks = 120;
+        const auto input = noise (chunk * chunks, 9);
         auto original = std::make_unique<GrainPitchShifter> (GetParam(), 48000);
         auto altered = std::make_unique<GrainPitchShifter> (GetParam(), 48000);
         std::vector<float> a (chunk), b (chunk), changed (chunk);
 
-        for (int32_t c = 0; c < 60; ++c)
+        for (int32_t c = 0; c < chunks; ++c)
         {
             const float* in = input.data() + (size_t) (c * chunk);
             const int32_t cut = (c * 337) % chunk;
@@ -427,10 +427,10 @@ namespace
     }
 
     // Up: grain 0 covers 4000 samples at 2 per output sample, so it ends after
-    // 2000 outputs, 976 samples into the second block. Down: 8000 outputs, 832
-    // samples into the eighth block.
+    // 2000 outputs, 464 samples into the fourth block. Down: 8000 outputs, 320
+    // samples into the sixteenth block.
     INSTANTIATE_TEST_SUITE_P (UpAndDown, GrainHandOverTest,
-                              ::testing::Values (HandOver { 2.0f, 1, 976, 2000 },
-                                                 HandOver { 0.5f, 7, 832, 8000 }));
+                              ::testing::Values (HandOver { 2.0f, 3, 464, 2000 },
+                                                 HandOver { 0.5f, 15, 320, 8000 }));
 } // namespace
 } // namespace corvalune

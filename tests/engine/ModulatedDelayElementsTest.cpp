@@ -49,7 +49,7 @@ namespace
     public:
         explicit RampProbe (Element& e) noexcept : element (e) {}
 
-        std::vector<double> feed (int32_t numSamples, int32_t blockSize = maxChunkSize)
+        std::vector<double> feed (int32_t numSamples, int32_t blockSize = chunkLength)
         {
             std::vector<double> delays;
             std::vector<float> block ((size_t) blockSize);
@@ -148,7 +148,7 @@ namespace
         constexpr double base = 300.0, depth = 40.0, rate = 1.0 / 512.0;
         std::vector<std::vector<double>> runs;
 
-        for (const int32_t blockSize : { 1, 100, 1024 })
+        for (const int32_t blockSize : { 1, 100, chunkLength })
         {
             auto e = std::make_unique<TypeParam>();
             e->baseDelay = (int32_t) base;
@@ -225,21 +225,22 @@ namespace
         cleared->clear();
 
         const std::vector<float> silence (777, 0.0f);
-        neverFed->process (silence.data(), 777);
-        EXPECT_TRUE (std::all_of (cleared->getOutput(), cleared->getOutput() + maxChunkSize, [] (float x) { return x == 0.0f; }));
+        neverFed->process (silence.data(), chunkLength);
+        neverFed->process (silence.data(), 777 - chunkLength);
+        EXPECT_TRUE (std::all_of (cleared->getOutput(), cleared->getOutput() + chunkLength, [] (float x) { return x == 0.0f; }));
 
         // Same phase, counters and positions, and both memories empty: the two
         // must now agree sample for sample.
-        std::vector<float> ramp (maxChunkSize);
+        std::vector<float> ramp (chunkLength);
         for (int32_t block = 0; block < 4; ++block)
         {
-            for (int32_t i = 0; i < maxChunkSize; ++i)
-                ramp[(size_t) i] = (float) (block * maxChunkSize + i + 1);
+            for (int32_t i = 0; i < chunkLength; ++i)
+                ramp[(size_t) i] = (float) (block * chunkLength + i + 1);
 
-            cleared->process (ramp.data(), maxChunkSize);
-            neverFed->process (ramp.data(), maxChunkSize);
+            cleared->process (ramp.data(), chunkLength);
+            neverFed->process (ramp.data(), chunkLength);
 
-            for (int32_t i = 0; i < maxChunkSize; ++i)
+            for (int32_t i = 0; i < chunkLength; ++i)
                 ASSERT_EQ (cleared->getOutput()[i], neverFed->getOutput()[i]) << "block " << block << ", sample " << i;
         }
     }
@@ -348,7 +349,7 @@ namespace
         {
             const auto reference = render (s, input, { 1 });
 
-            for (const auto& blocks : std::vector<std::vector<int32_t>> { { maxChunkSize }, { 7, 0, 100, 1024, -3, 513, 3, 1 } })
+            for (const auto& blocks : std::vector<std::vector<int32_t>> { { chunkLength }, { 7, 0, 100, chunkLength, -3, 511, 3, 1 } })
             {
                 const auto out = render (s, input, blocks);
                 for (size_t k = 0; k < out.size(); ++k)

@@ -55,9 +55,9 @@ TEST (Soak, RandomAutomationKeepsTheOutputFiniteAndBounded)
             inR[(size_t) i] = unit (generator) * 2.0f - 1.0f;
         }
 
-        for (int start = 0; start < n; start += maxChunkSize)
+        for (int start = 0; start < n; start += chunkLength)
         {
-            const int part = std::min (maxChunkSize, n - start);
+            const int part = std::min (chunkLength, n - start);
             handOver.applyPending (*first, *second);
             float* l = outL.data() + start;
             float* r = outR.data() + start;
