@@ -14,16 +14,14 @@ namespace corvalune
 {
 namespace
 {
-    // The write point runs this far ahead of counter, so a grain reading near
-    // counter hears the input of about this many samples ago.
-    constexpr int32_t writeLead = GrainPitchShifter::bufferLength / 2;
+    constexpr int32_t writeLead = GrainPitchShifter::writeLead;
 
     constexpr double referenceRate = 48000.0;
     constexpr double referenceGrainLength = 4000.0;
 
     // Restarted grains begin up to this many samples after the current input.
     constexpr float restartSpread = 300.0f;
-    constexpr float restartMinLength = 4000.0f;
+    constexpr auto restartMinLength = (float) (GrainPitchShifter::longestGrain / 2);
     constexpr float randomMax = 32767.0f;
 
     // Six grains of overlapping windows sum to about sqrt (3) in power.

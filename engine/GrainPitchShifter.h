@@ -18,6 +18,17 @@ public:
     static constexpr int32_t bufferLength = 8000;
     static constexpr int32_t numGrains = 6;
 
+    // The write point runs this far ahead of counter, so a grain reading near
+    // counter hears the input of about this many samples ago.
+    static constexpr int32_t writeLead = bufferLength / 2;
+
+    // A restarted grain covers from half this many buffer samples up to it.
+    static constexpr int32_t longestGrain = 8000;
+
+    // How far behind its input a voice can read: a down grain falls behind by
+    // up to the write lead and its length.
+    static constexpr int32_t longestLag = writeLead + longestGrain;
+
     struct Grain
     {
         int32_t start = 0;        // buffer samples, counted like counter

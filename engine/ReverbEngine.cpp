@@ -2,6 +2,7 @@
 
 #include "../plugin/ParameterTable.h"
 #include "BlockOperations.h"
+#include "NetworkSettings.h"
 #include "Powers.h"
 
 #include <algorithm>
@@ -42,12 +43,6 @@ namespace
     {
         return m != ShimmerMode::up && m != ShimmerMode::down;
     }
-
-    // Delay in whole samples of a table time scaled by a size, truncated.
-    int32_t delaySamples (float timeMs, float scale, int32_t sampleRate) noexcept
-    {
-        return (int32_t) ((double) timeMs * 0.001 * (double) scale * (double) sampleRate);
-    }
 } // namespace
 
 ReverbEngine::ReverbEngine (int32_t rate, bool secondEngine) noexcept
@@ -67,6 +62,9 @@ ReverbEngine::ReverbEngine (int32_t rate, bool secondEngine) noexcept
     highShelf.frequency = highShelfHz;
     highCutFilter.frequency = 20000.0f;
     lowCutFilter.frequency = 20.0f;
+
+    for (int32_t j = 4; j < 8; ++j)
+        tankAllpasses[j].baseDelay = plainSlotDelay;
 
     updateMoveLengths();
     updateReach();
@@ -125,11 +123,11 @@ void ReverbEngine::storeParameter (int32_t index, double normalisedValue) noexce
         case dryIndex:       dryGain = decibelsToGain (value); break;
         case wetIndex:       wetGain = decibelsToGain (value); break;
         case decayIndex:     decaySeconds = (float) value; break;
-        case diffuseIndex:   tankAllpassCoefficient = (float) ((1.0 - value) * 0.47 + 0.5); break;
+        case diffuseIndex:   tankAllpassCoefficient = tankAllpassCoefficientFor (value); break;
         case earlySizeIndex: earlySize = (float) value; break;
         case lateSizeIndex:
             lateSize = (float) value;
-            tankAllpassScale = (float) (value * 0.8 + 0.2);
+            tankAllpassScale = tankAllpassScaleFor (value);
             break;
         case lowCutIndex:    lowCutFilter.frequency = (float) value; break;
         case highCutIndex:   highCutFilter.frequency = (float) value; break;
@@ -254,7 +252,7 @@ void ReverbEngine::clearShortMemories() noexcept
 }
 
 // The longest delay any setting gives at this rate, the deepest modulation
-// and a margin. Slots 4..7 are plain 100-sample delays whatever the settings.
+// and a margin. Slots 4..7 are plain delays whatever the settings.
 void ReverbEngine::updateReach() noexcept
 {
     constexpr int32_t margin = 4;
@@ -266,7 +264,7 @@ void ReverbEngine::updateReach() noexcept
     for (int32_t j = 0; j < 4; ++j)
     {
         tankAllpassReach[j] = delaySamples (tables.tankAllpassTimesMs[j], 1.0f, sampleRate) + allpassDepth + margin;
-        tankAllpassReach[j + 4] = tankAllpasses[j + 4].baseDelay + margin;
+        tankAllpassReach[j + 4] = plainSlotDelay + margin;
         const auto depth = (int32_t) (j == 0 ? firstLineDepthSamples : otherLineDepthSamples);
         lineReach[j] = delaySamples (tables.lineTimesMs[j], 1.0f, sampleRate) + depth + margin;
     }
@@ -295,14 +293,9 @@ void ReverbEngine::updateSettings() noexcept
     updateTank();
 }
 
-// The gain that lowers the signal by 60 dB in decaySeconds when applied once
-// per loop time: 10^(-3 * loopTime / decaySeconds).
 void ReverbEngine::updateLoopGain() noexcept
 {
-    const auto loopTime = (float) (0.15 * (double) std::sqrt (lateSize));
-    const float hopsPerDecay = decaySeconds / loopTime;
-    const float exponent = (-60.0f / hopsPerDecay) / 20.0f;
-    feedbackGain = (float) tenToThe ((double) exponent);
+    feedbackGain = loopGainFor (decaySeconds, lateSize);
 }
 
 // Delays, depths and coefficients become targets the elements move to on
@@ -323,7 +316,7 @@ void ReverbEngine::updateDiffusers() noexcept
 }
 
 // Slots 4..7 (ahead of lines 2 and 3) keep their construction state: plain
-// 100-sample delays. That is part of the voicing.
+// delays of plainSlotDelay samples. That is part of the voicing.
 void ReverbEngine::updateTank() noexcept
 {
     const auto rate = (float) sampleRate;
