@@ -2,12 +2,10 @@
 
 #include "Powers.h"
 
+#include "Lanes.h"
+
 #include <algorithm>
 #include <cmath>
-
-#if defined(__SSE2__)
- #include <xmmintrin.h>
-#endif
 
 namespace corvalune
 {
@@ -97,19 +95,24 @@ void BiquadFilter::computeCoefficientsAt (float f) noexcept
 
 namespace
 {
-    // A section's coefficients and state in locals for the length of a loop:
-    // the block could alias the members as far as the compiler knows, which
-    // would keep them in memory every sample.
+    // A section's coefficients and state in locals for the length of a loop
+    // (the block could alias the members as far as the compiler knows, which
+    // would keep them in memory every sample), in lanes: one filter in a
+    // Float1, or the same section of two engines in lanes 0 and 1 of a Float4.
+    template <typename L>
     struct RunningSection
     {
-        explicit RunningSection (const BiquadFilter& f) noexcept
-            : c0 (f.b0), c1 (f.b1), c2 (f.b2), d1 (f.a1), d2 (f.a2), in1 (f.x1), in2 (f.x2), out1 (f.y1), out2 (f.y2)
+        template <typename Pick>
+        explicit RunningSection (Pick pick) noexcept
+            : c0 (pick (&BiquadFilter::b0)), c1 (pick (&BiquadFilter::b1)), c2 (pick (&BiquadFilter::b2)),
+              d1 (pick (&BiquadFilter::a1)), d2 (pick (&BiquadFilter::a2)), in1 (pick (&BiquadFilter::x1)),
+              in2 (pick (&BiquadFilter::x2)), out1 (pick (&BiquadFilter::y1)), out2 (pick (&BiquadFilter::y2))
         {
         }
 
-        [[gnu::always_inline]] float step (float x) noexcept
+        [[gnu::always_inline]] L step (L x) noexcept
         {
-            const float y = in1 * c1 + x * c0 + in2 * c2 - out1 * d1 - out2 * d2;
+            const L y = in1 * c1 + x * c0 + in2 * c2 - out1 * d1 - out2 * d2;
             in2 = in1;
             in1 = x;
             out2 = out1;
@@ -117,105 +120,76 @@ namespace
             return y;
         }
 
-        void storeInto (BiquadFilter& f) const noexcept
+        template <typename Store>
+        void storeInto (Store store) const noexcept
         {
-            f.x1 = in1;
-            f.x2 = in2;
-            f.y1 = out1;
-            f.y2 = out2;
+            store (&BiquadFilter::x1, in1);
+            store (&BiquadFilter::x2, in2);
+            store (&BiquadFilter::y1, out1);
+            store (&BiquadFilter::y2, out2);
         }
 
-        const float c0, c1, c2, d1, d2;
-        float in1, in2, out1, out2;
+        const L c0, c1, c2, d1, d2;
+        L in1, in2, out1, out2;
+    };
+
+    using Field = float BiquadFilter::*;
+
+    struct Single
+    {
+        BiquadFilter& f;
+        Float1 operator() (Field field) const noexcept { return { f.*field }; }
+        void operator() (Field field, Float1 value) const noexcept { f.*field = value.v; }
+    };
+
+    struct Pair
+    {
+        BiquadFilter& a;
+        BiquadFilter& b;
+        Float4 operator() (Field field) const noexcept { return Float4::pair (&(a.*field), &(b.*field)); }
+
+        void operator() (Field field, Float4 value) const noexcept
+        {
+            a.*field = value.lane0();
+            b.*field = value.lane1();
+        }
     };
 } // namespace
 
 void BiquadFilter::process (float* block, int32_t numSamples) noexcept
 {
-    RunningSection section (*this);
+    RunningSection<Float1> section (Single { *this });
 
     for (int32_t i = 0; i < numSamples; ++i)
-        block[i] = section.step (block[i]);
+        block[i] = section.step ({ block[i] }).v;
 
-    section.storeInto (*this);
+    section.storeInto (Single { *this });
 }
 
 void BiquadFilter::processInSeries (BiquadFilter& first, BiquadFilter& second, float* block, int32_t numSamples) noexcept
 {
-    RunningSection a (first), b (second);
+    RunningSection<Float1> a (Single { first }), b (Single { second });
 
     for (int32_t i = 0; i < numSamples; ++i)
-        block[i] = b.step (a.step (block[i]));
+        block[i] = b.step (a.step ({ block[i] })).v;
 
-    a.storeInto (first);
-    b.storeInto (second);
+    a.storeInto (Single { first });
+    b.storeInto (Single { second });
 }
-
-#if defined(__SSE2__)
-namespace
-{
-    // One section of each of two engines, lane 0 and lane 1 of each vector;
-    // each lane does the scalar arithmetic of RunningSection.
-    struct RunningSectionPair
-    {
-        RunningSectionPair (const BiquadFilter& a, const BiquadFilter& b) noexcept
-            : c0 (lanes (a.b0, b.b0)), c1 (lanes (a.b1, b.b1)), c2 (lanes (a.b2, b.b2)), d1 (lanes (a.a1, b.a1)),
-              d2 (lanes (a.a2, b.a2)), in1 (lanes (a.x1, b.x1)), in2 (lanes (a.x2, b.x2)), out1 (lanes (a.y1, b.y1)),
-              out2 (lanes (a.y2, b.y2))
-        {
-        }
-
-        static __m128 lanes (float a, float b) noexcept { return _mm_setr_ps (a, b, 0.0f, 0.0f); }
-        static float lane (__m128 v, int32_t index) noexcept { return _mm_cvtss_f32 (index == 0 ? v : _mm_shuffle_ps (v, v, 1)); }
-
-        [[gnu::always_inline]] __m128 step (__m128 x) noexcept
-        {
-            const __m128 sum = _mm_add_ps (_mm_add_ps (_mm_mul_ps (in1, c1), _mm_mul_ps (x, c0)), _mm_mul_ps (in2, c2));
-            const __m128 y = _mm_sub_ps (_mm_sub_ps (sum, _mm_mul_ps (out1, d1)), _mm_mul_ps (out2, d2));
-            in2 = in1;
-            in1 = x;
-            out2 = out1;
-            out1 = y;
-            return y;
-        }
-
-        void storeInto (BiquadFilter& a, BiquadFilter& b) const noexcept
-        {
-            a.x1 = lane (in1, 0);
-            a.x2 = lane (in2, 0);
-            a.y1 = lane (out1, 0);
-            a.y2 = lane (out2, 0);
-            b.x1 = lane (in1, 1);
-            b.x2 = lane (in2, 1);
-            b.y1 = lane (out1, 1);
-            b.y2 = lane (out2, 1);
-        }
-
-        const __m128 c0, c1, c2, d1, d2;
-        __m128 in1, in2, out1, out2;
-    };
-} // namespace
-#endif
 
 void BiquadFilter::processInSeries (BiquadFilter& firstA, BiquadFilter& secondA, float* __restrict blockA,
                                     BiquadFilter& firstB, BiquadFilter& secondB, float* __restrict blockB, int32_t numSamples) noexcept
 {
-#if defined(__SSE2__)
-    RunningSectionPair first (firstA, firstB), second (secondA, secondB);
+    RunningSection<Float4> first (Pair { firstA, firstB }), second (Pair { secondA, secondB });
 
     for (int32_t i = 0; i < numSamples; ++i)
     {
-        const __m128 y = second.step (first.step (_mm_unpacklo_ps (_mm_load_ss (blockA + i), _mm_load_ss (blockB + i))));
-        _mm_store_ss (blockA + i, y);
-        _mm_store_ss (blockB + i, _mm_shuffle_ps (y, y, 1));
+        const Float4 y = second.step (first.step (Float4::pair (blockA + i, blockB + i)));
+        y.storePair (blockA + i, blockB + i);
     }
 
-    first.storeInto (firstA, firstB);
-    second.storeInto (secondA, secondB);
-#else
-    processInSeries (firstA, secondA, blockA, numSamples);
-    processInSeries (firstB, secondB, blockB, numSamples);
-#endif
+    first.storeInto (Pair { firstA, firstB });
+    second.storeInto (Pair { secondA, secondB });
 }
 
 void BiquadFilter::clear() noexcept

@@ -1,14 +1,11 @@
 #include "GrainPitchShifter.h"
 
 #include "EngineConstants.h"
+#include "Lanes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-
-#if defined(__SSE2__)
-    #include <emmintrin.h>
-#endif
 
 namespace corvalune
 {
@@ -32,7 +29,6 @@ namespace
     // keep their resolution for ever.
     constexpr int32_t counterLimit = 1000000;
 
-
     // A group of four reads a few samples past its last tap.
     constexpr int32_t previousPadding = 8;
 
@@ -42,15 +38,16 @@ namespace
         return slot < 0 ? slot + GrainPitchShifter::bufferLength : slot;
     }
 
-    // Smoothed triangle 3u^2 - 2u^3 over the grain, 0 before it starts.
-    float windowAt (float t) noexcept
+    // Smoothed triangle 3u^2 - 2u^3 over the grain, 0 before it starts, for
+    // one sample or a group.
+    template <typename L>
+    L windowAt (L t) noexcept
     {
-        if (t < 0.0f)
-            return 0.0f;
-
-        const float u = t <= 0.5f ? 2.0f * t : 2.0f - 2.0f * t;
-        const float rest = 1.0f - u;
-        return (1.0f - rest * rest) * u + u * u * (1.0f - u);
+        const L one = L::broadcast (1.0f), two = L::broadcast (2.0f), twiceT = two * t;
+        const L u = select (t <= L::broadcast (0.5f), twiceT, two - twiceT);
+        const L rest = one - u;
+        const L w = (one - rest * rest) * u + u * u * (one - u);
+        return select (t < L::broadcast (0.0f), L::broadcast (0.0f), w);
     }
 
     // One sample of a grain: the window, the read between the taps at lo and
@@ -64,7 +61,7 @@ namespace
         const auto length = (float) grain.length;
         const auto end = (float) (grain.start + grain.length);
         const float position = grain.position;
-        const float w = windowAt ((position - start) / length);
+        const float w = windowAt (Float1 { (position - start) / length }).v;
 
         auto lo = (int32_t) position;
         if ((float) lo > position)
@@ -93,30 +90,9 @@ namespace
                && grain.position < (float) exactPositionLimit && (float) (int32_t) twice == twice;
     }
 
-#if defined(__SSE2__)
     // Samples of one grain rendered together, one per lane; each lane does
     // the scalar arithmetic, so the result is the same to the bit.
-    constexpr int32_t groupSize = 4;
-
-    __m128 select (__m128 mask, __m128 ifTrue, __m128 ifFalse) noexcept
-    {
-        return _mm_or_ps (_mm_and_ps (mask, ifTrue), _mm_andnot_ps (mask, ifFalse));
-    }
-
-    // windowAt for four t: both sides of each branch are computed, and each
-    // lane keeps the one the scalar code would take.
-    __m128 windowsAt (__m128 t) noexcept
-    {
-        const __m128 one = _mm_set1_ps (1.0f);
-        const __m128 two = _mm_set1_ps (2.0f);
-        const __m128 twiceT = _mm_mul_ps (two, t);
-        const __m128 rising = _mm_cmple_ps (t, _mm_set1_ps (0.5f));
-        const __m128 u = select (rising, twiceT, _mm_sub_ps (two, twiceT));
-        const __m128 rest = _mm_sub_ps (one, u);
-        const __m128 w = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, _mm_mul_ps (rest, rest)), u),
-                                     _mm_mul_ps (_mm_mul_ps (u, u), _mm_sub_ps (one, u)));
-        return _mm_andnot_ps (_mm_cmplt_ps (t, _mm_setzero_ps()), w);
-    }
+    constexpr int32_t groupSize = Float4::width;
 
     // The taps of a group at step 2, read from its lowest slot on: every
     // other slot. A grain at this step only reaches whole positions, so the
@@ -126,11 +102,11 @@ namespace
         static constexpr int32_t span = 8;      // slots read per group
         static constexpr int32_t advance = 8;   // slots a group moves on
 
-        static __m128 fraction() noexcept { return _mm_setzero_ps(); }
+        static Float4 fraction() noexcept { return Float4::broadcast (0.0f); }
 
-        static void read (const float* taps, __m128& lo, __m128& hi) noexcept
+        static void read (const float* taps, Float4& lo, Float4& hi) noexcept
         {
-            lo = _mm_shuffle_ps (_mm_loadu_ps (taps), _mm_loadu_ps (taps + 4), _MM_SHUFFLE (2, 0, 2, 0));
+            lo = evens (Float4::load (taps), Float4::load (taps + 4));
             hi = lo;
         }
     };
@@ -144,17 +120,17 @@ namespace
         static constexpr int32_t span = 4;
         static constexpr int32_t advance = 2;
 
-        static __m128 fraction() noexcept
+        static Float4 fraction() noexcept
         {
-            return halfway ? _mm_setr_ps (0.5f, 0.0f, 0.5f, 0.0f) : _mm_setr_ps (0.0f, 0.5f, 0.0f, 0.5f);
+            return halfway ? Float4::of (0.5f, 0.0f, 0.5f, 0.0f) : Float4::of (0.0f, 0.5f, 0.0f, 0.5f);
         }
 
-        static void read (const float* taps, __m128& lo, __m128& hi) noexcept
+        static void read (const float* taps, Float4& lo, Float4& hi) noexcept
         {
-            const __m128 a = _mm_loadu_ps (taps);
-            const __m128 stepped = _mm_shuffle_ps (a, a, _MM_SHUFFLE (2, 1, 1, 0));
-            lo = halfway ? stepped : _mm_unpacklo_ps (a, a);
-            hi = halfway ? _mm_shuffle_ps (a, a, _MM_SHUFFLE (2, 2, 1, 1)) : stepped;
+            const Float4 a = Float4::load (taps);
+            const Float4 stepped = a.shuffled<0, 1, 1, 2>();
+            lo = halfway ? stepped : a.shuffled<0, 0, 1, 1>();
+            hi = halfway ? a.shuffled<1, 1, 2, 2>() : stepped;
         }
     };
 
@@ -180,32 +156,30 @@ namespace
         const int32_t room = run.bufferLength - Taps::span - run.slot;
         const int32_t groups = room < 0 ? 0 : std::min (run.maxGroups, room / Taps::advance + 1);
 
-        const __m128 f = Taps::fraction();
-        const __m128 rest = _mm_sub_ps (_mm_set1_ps (1.0f), f);
-        const __m128 start = _mm_set1_ps (run.start);
-        const __m128 length = _mm_set1_ps (run.length);
-        const __m128 advance = _mm_set1_ps (run.step * (float) groupSize);
-        __m128 positions = _mm_add_ps (_mm_set1_ps (run.position),
-                                       _mm_setr_ps (0.0f, run.step, 2.0f * run.step, 3.0f * run.step));
+        const Float4 f = Taps::fraction();
+        const Float4 rest = Float4::broadcast (1.0f) - f;
+        const Float4 start = Float4::broadcast (run.start);
+        const Float4 length = Float4::broadcast (run.length);
+        const Float4 advance = Float4::broadcast (run.step * (float) groupSize);
+        Float4 positions = Float4::broadcast (run.position) + Float4::of (0.0f, run.step, 2.0f * run.step, 3.0f * run.step);
         const float* taps = run.buffer + run.slot;
         float* output = run.output;
 
         for (int32_t k = 0; k < groups; ++k)
         {
-            const __m128 w = windowsAt (_mm_div_ps (_mm_sub_ps (positions, start), length));
-            __m128 lo, hi;
+            const Float4 w = windowAt ((positions - start) / length);
+            Float4 lo, hi;
             Taps::read (taps, lo, hi);
-            const __m128 s = _mm_add_ps (_mm_mul_ps (hi, f), _mm_mul_ps (lo, rest));
-            _mm_storeu_ps (output, _mm_add_ps (_mm_loadu_ps (output), _mm_mul_ps (s, w)));
+            const Float4 s = hi * f + lo * rest;
+            (Float4::load (output) + s * w).store (output);
 
-            positions = _mm_add_ps (positions, advance);
+            positions = positions + advance;
             taps += Taps::advance;
             output += groupSize;
         }
 
         return groups;
     }
-#endif
 } // namespace
 
 GrainPitchShifter::GrainPitchShifter (float shiftRatio, int32_t newSampleRate) noexcept
@@ -599,7 +573,6 @@ float GrainPitchShifter::tapAt (int32_t index, int32_t sample, const Part& part)
 
 int32_t GrainPitchShifter::renderGroups (Grain& grain, float* output, int32_t from, int32_t to, const TapSource& source) noexcept
 {
-#if defined(__SSE2__)
     const bool up = grain.step == 2.0f;
     const int32_t end = grain.start + grain.length;
 
@@ -630,14 +603,6 @@ int32_t GrainPitchShifter::renderGroups (Grain& grain, float* output, int32_t fr
         grain.position = (float) (halves + groups * groupHalves) * 0.5f;
 
     return groups * groupSize;
-#else
-    (void) grain;
-    (void) output;
-    (void) from;
-    (void) to;
-    (void) source;
-    return 0;
-#endif
 }
 
 void GrainPitchShifter::renderSample (Grain& grain, float& output, const TapSource& source) noexcept

@@ -2,15 +2,12 @@
 
 #include "BlockOperations.h"
 
+#include "Lanes.h"
 #include "Sine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
 
 namespace corvalune
 {
@@ -47,28 +44,17 @@ namespace
                                                    const float* __restrict near, const float* __restrict far,
                                                    float g, float wNear, float wFar, int32_t run) noexcept
     {
-        int32_t k = 0;
-
-#if defined(__SSE2__)
-        const __m128 gain = _mm_set1_ps (g), farGain = _mm_set1_ps (wFar), nearGain = _mm_set1_ps (wNear);
-
-        for (; k + 4 <= run; k += 4)
+        forEachLaneGroup<float> (run, [&] (auto lanes, int32_t k)
         {
-            const __m128 delayed = interpolated
-                                       ? _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (far + k), farGain), _mm_mul_ps (_mm_loadu_ps (near + k), nearGain))
-                                       : _mm_loadu_ps (near + k);
-            const __m128 v = _mm_add_ps (_mm_mul_ps (delayed, gain), _mm_loadu_ps (input + k));
-            _mm_storeu_ps (write + k, v);
-            _mm_storeu_ps (out + k, _mm_sub_ps (delayed, _mm_mul_ps (v, gain)));
-        }
-#endif
-        for (; k < run; ++k)
-        {
-            const float delayed = interpolated ? far[k] * wFar + near[k] * wNear : near[k];
-            const float v = delayed * g + input[k];
-            write[k] = v;
-            out[k] = delayed - v * g;
-        }
+            using L = decltype (lanes);
+            L delayed = L::load (near + k);
+            if constexpr (interpolated)
+                delayed = L::load (far + k) * L::broadcast (wFar) + delayed * L::broadcast (wNear);
+
+            const L v = delayed * L::broadcast (g) + L::load (input + k);
+            v.store (write + k);
+            (delayed - v * L::broadcast (g)).store (out + k);
+        });
     }
 } // namespace
 
@@ -218,31 +204,10 @@ ModulatedAllpass::Tap ModulatedAllpass::tapAt (float s) const noexcept
     return Schedule::tapFor (depth * s + (float) baseDelay, (float) baseDelay, maxDelay);
 }
 
-// tapAt for many sines, four at a time with the same arithmetic per lane.
+// tapAt for many sines.
 void ModulatedAllpass::plan (const float* sines, int32_t count, Schedule& schedule, int32_t first) const noexcept
 {
-    int32_t u = 0;
-
-#if defined(__SSE2__)
-    const __m128 depths = _mm_set1_ps (depth), base = _mm_set1_ps ((float) baseDelay);
-    const __m128 shortest = _mm_set1_ps (1.0f), longest = _mm_set1_ps ((float) maxDelay), one = _mm_set1_ps (1.0f);
-
-    for (; u + 4 <= count; u += 4)
-    {
-        __m128 position = _mm_add_ps (_mm_mul_ps (depths, _mm_loadu_ps (sines + u)), base);
-        const __m128 isNan = _mm_cmpunord_ps (position, position);
-        position = _mm_or_ps (_mm_and_ps (isNan, base), _mm_andnot_ps (isNan, position));
-        position = _mm_min_ps (_mm_max_ps (position, shortest), longest);
-
-        const __m128i offset = _mm_cvttps_epi32 (position);
-        const __m128 fraction = _mm_sub_ps (position, _mm_cvtepi32_ps (offset));
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (schedule.offset + first + u), offset);
-        _mm_storeu_ps (schedule.weightFar + first + u, fraction);
-        _mm_storeu_ps (schedule.weightNear + first + u, _mm_sub_ps (one, fraction));
-    }
-#endif
-    for (; u < count; ++u)
-        schedule.set (first + u, tapAt (sines[u]));
+    schedule.plan (sines, count, first, depth, baseDelay, maxDelay);
 }
 
 void ModulatedAllpass::process (const float* input, int32_t numSamples) noexcept

@@ -2,15 +2,12 @@
 
 #include "BlockOperations.h"
 
+#include "Lanes.h"
 #include "Sine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
 
 namespace corvalune
 {
@@ -48,23 +45,12 @@ namespace
     void readRun (const float* __restrict near, const float* __restrict far, float* __restrict out,
                   double wNear, double wFar, int32_t run) noexcept
     {
-        int32_t k = 0;
-
-#if defined(__SSE2__)
-        const __m128d nearGain = _mm_set1_pd (wNear), farGain = _mm_set1_pd (wFar);
-
-        for (; k + 4 <= run; k += 4)
+        forEachLaneGroup<float> (run, [&] (auto lanes, int32_t k)
         {
-            const __m128 nearSamples = _mm_loadu_ps (near + k), farSamples = _mm_loadu_ps (far + k);
-            const __m128d low = _mm_add_pd (_mm_mul_pd (_mm_cvtps_pd (nearSamples), nearGain),
-                                            _mm_mul_pd (_mm_cvtps_pd (farSamples), farGain));
-            const __m128d high = _mm_add_pd (_mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (nearSamples, nearSamples)), nearGain),
-                                             _mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (farSamples, farSamples)), farGain));
-            _mm_storeu_ps (out + k, _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high)));
-        }
-#endif
-        for (; k < run; ++k)
-            out[k] = (float) ((double) near[k] * wNear + (double) far[k] * wFar);
+            using L = decltype (lanes);
+            using D = decltype (widen (L {}));
+            narrow (widen (L::load (near + k)) * D::broadcast (wNear) + widen (L::load (far + k)) * D::broadcast (wFar)).store (out + k);
+        });
     }
 
     int32_t advanceBy (int32_t index, int32_t count) noexcept
@@ -328,31 +314,10 @@ ModulatedDelayLine::Tap ModulatedDelayLine::tapAt (double s) const noexcept
     return Schedule::tapFor (depth * s + (double) baseDelay, (double) baseDelay, maxDelay);
 }
 
-// tapAt for many sines, two at a time with the same arithmetic per lane.
+// tapAt for many sines.
 void ModulatedDelayLine::plan (const double* sines, int32_t count, Schedule& schedule, int32_t first) const noexcept
 {
-    int32_t u = 0;
-
-#if defined(__SSE2__)
-    const __m128d depths = _mm_set1_pd (depth), base = _mm_set1_pd ((double) baseDelay);
-    const __m128d shortest = _mm_set1_pd (1.0), longest = _mm_set1_pd ((double) maxDelay), one = _mm_set1_pd (1.0);
-
-    for (; u + 2 <= count; u += 2)
-    {
-        __m128d position = _mm_add_pd (_mm_mul_pd (depths, _mm_loadu_pd (sines + u)), base);
-        const __m128d isNan = _mm_cmpunord_pd (position, position);
-        position = _mm_or_pd (_mm_and_pd (isNan, base), _mm_andnot_pd (isNan, position));
-        position = _mm_min_pd (_mm_max_pd (position, shortest), longest);
-
-        const __m128i whole = _mm_cvttpd_epi32 (position);
-        const __m128d fraction = _mm_sub_pd (position, _mm_cvtepi32_pd (whole));
-        _mm_storel_epi64 (reinterpret_cast<__m128i*> (schedule.offset + first + u), whole);
-        _mm_storeu_pd (schedule.weightFar + first + u, fraction);
-        _mm_storeu_pd (schedule.weightNear + first + u, _mm_sub_pd (one, fraction));
-    }
-#endif
-    for (; u < count; ++u)
-        schedule.set (first + u, tapAt (sines[u]));
+    schedule.plan (sines, count, first, depth, baseDelay, maxDelay);
 }
 
 ModulatedDelayLine::Tap ModulatedDelayLine::currentTap() const noexcept

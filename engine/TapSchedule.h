@@ -1,9 +1,9 @@
 #pragma once
 
 #include "EngineConstants.h"
+#include "Lanes.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 namespace corvalune
@@ -23,18 +23,47 @@ struct TapSchedule
 
     static constexpr int32_t capacity = chunkLength / modulationInterval + 1;
 
-    // The tap of a delay of `position` samples, kept inside 1 .. maxDelay
-    // (`fallback` for a NaN one): whole samples back, and the weights of the
-    // near and the far sample.
+    // The taps of delays of `position` samples, in lanes, kept inside
+    // 1 .. maxDelay (`fallback` for a NaN one): whole samples back, and the
+    // weights of the near and the far sample.
+    template <typename L>
+    struct Taps
+    {
+        typename L::Int offset;
+        L weightNear, weightFar;
+    };
+
+    template <typename L>
+    [[nodiscard]] static Taps<L> tapsFor (L position, L fallback, int32_t maxDelay) noexcept
+    {
+        position = ifNaN (position, fallback);
+        position = min (max (position, L::broadcast ((Weight) 1)), L::broadcast ((Weight) maxDelay));
+
+        const auto whole = truncate (position);
+        const L fraction = position - L::fromInt (whole);
+        return { whole, L::broadcast ((Weight) 1) - fraction, fraction };
+    }
+
     [[nodiscard]] static Tap tapFor (Weight position, Weight fallback, int32_t maxDelay) noexcept
     {
-        if (std::isnan (position))
-            position = fallback;
-        position = std::clamp (position, (Weight) 1, (Weight) maxDelay);
+        using One = typename LanesOf<Weight>::One;
+        const auto taps = tapsFor<One> ({ position }, { fallback }, maxDelay);
+        return { taps.offset, taps.weightNear.v, taps.weightFar.v };
+    }
 
-        const auto whole = (int32_t) position;
-        const Weight fraction = position - (Weight) whole;
-        return { whole, (Weight) 1 - fraction, fraction };
+    // The taps of the delays depth * s + baseDelay for `count` sines, from
+    // run `first` on.
+    void plan (const Weight* sines, int32_t count, int32_t first, Weight depth, int32_t baseDelay, int32_t maxDelay) noexcept
+    {
+        forEachLaneGroup<Weight> (count, [&] (auto lanes, int32_t u)
+        {
+            using L = decltype (lanes);
+            const L base = L::broadcast ((Weight) baseDelay);
+            const auto taps = tapsFor (L::broadcast (depth) * L::load (sines + u) + base, base, maxDelay);
+            L::storeInt (offset + first + u, taps.offset);
+            taps.weightNear.store (weightNear + first + u);
+            taps.weightFar.store (weightFar + first + u);
+        });
     }
 
     void set (int32_t index, const Tap& tap) noexcept

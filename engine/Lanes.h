@@ -1,0 +1,356 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+// Small groups of numbers worked on side by side: the engine's loops are
+// written once over a lane type and run four floats (or two doubles) at a
+// time, and one at a time for what is left over. Every operation is the
+// scalar one in each lane, so the results are the same to the bit whichever
+// width runs, and whether the lanes are SSE2 registers or plain arrays. The
+// arrays serve processors without SSE2, and any build configured with
+// CORVALUNE_SCALAR_LANES, which the tests use to prove it.
+#if defined(__SSE2__) && ! defined(CORVALUNE_SCALAR_LANES)
+ #include <emmintrin.h>
+ #define CORVALUNE_SSE2_LANES 1
+#else
+ #define CORVALUNE_SSE2_LANES 0
+#endif
+
+namespace corvalune
+{
+namespace lanes
+{
+    // The scalar rules the SSE2 instructions follow, for the array lanes.
+    template <typename T>
+    constexpr T smaller (T a, T b) noexcept { return a < b ? a : b; }   // minps: b when either is NaN
+
+    template <typename T>
+    constexpr T larger (T a, T b) noexcept { return a > b ? a : b; }    // maxps: b when either is NaN
+
+    // cvttps2dq: toward zero, and the "integer indefinite" value out of range.
+    template <typename T>
+    int32_t truncated (T x) noexcept
+    {
+        if (! (x > (T) -2147483649.0 && x < (T) 2147483648.0))
+            return std::numeric_limits<int32_t>::min();
+        return (int32_t) x;
+    }
+} // namespace lanes
+
+struct Mask1
+{
+    bool v;
+};
+
+// One float, with the interface of the wider types: what a loop over lanes
+// does with the samples a group of four leaves over.
+struct Float1
+{
+    static constexpr int32_t width = 1;
+    using Int = int32_t;
+    float v;
+
+    static Float1 load (const float* p) noexcept { return { *p }; }
+    static Float1 broadcast (float x) noexcept { return { x }; }
+    void store (float* p) const noexcept { *p = v; }
+
+    friend Float1 operator+ (Float1 a, Float1 b) noexcept { return { a.v + b.v }; }
+    friend Float1 operator- (Float1 a, Float1 b) noexcept { return { a.v - b.v }; }
+    friend Float1 operator* (Float1 a, Float1 b) noexcept { return { a.v * b.v }; }
+    friend Float1 operator/ (Float1 a, Float1 b) noexcept { return { a.v / b.v }; }
+    friend Float1 min (Float1 a, Float1 b) noexcept { return { lanes::smaller (a.v, b.v) }; }
+    friend Float1 max (Float1 a, Float1 b) noexcept { return { lanes::larger (a.v, b.v) }; }
+    friend Mask1 operator<= (Float1 a, Float1 b) noexcept { return { a.v <= b.v }; }
+    friend Mask1 operator< (Float1 a, Float1 b) noexcept { return { a.v < b.v }; }
+    friend Float1 select (Mask1 m, Float1 ifTrue, Float1 ifFalse) noexcept { return m.v ? ifTrue : ifFalse; }
+    friend Float1 ifNaN (Float1 x, Float1 replacement) noexcept { return x.v != x.v ? replacement : x; }
+    friend Int truncate (Float1 x) noexcept { return lanes::truncated (x.v); }
+    static Float1 fromInt (Int i) noexcept { return { (float) i }; }
+    static void storeInt (int32_t* p, Int i) noexcept { *p = i; }
+};
+
+// One double, likewise.
+struct Double1
+{
+    static constexpr int32_t width = 1;
+    using Int = int32_t;
+    double v;
+
+    static Double1 load (const double* p) noexcept { return { *p }; }
+    static Double1 broadcast (double x) noexcept { return { x }; }
+    void store (double* p) const noexcept { *p = v; }
+
+    friend Double1 operator+ (Double1 a, Double1 b) noexcept { return { a.v + b.v }; }
+    friend Double1 operator- (Double1 a, Double1 b) noexcept { return { a.v - b.v }; }
+    friend Double1 operator* (Double1 a, Double1 b) noexcept { return { a.v * b.v }; }
+    friend Double1 min (Double1 a, Double1 b) noexcept { return { lanes::smaller (a.v, b.v) }; }
+    friend Double1 max (Double1 a, Double1 b) noexcept { return { lanes::larger (a.v, b.v) }; }
+    friend Double1 ifNaN (Double1 x, Double1 replacement) noexcept { return x.v != x.v ? replacement : x; }
+    friend Int truncate (Double1 x) noexcept { return lanes::truncated (x.v); }
+    static Double1 fromInt (Int i) noexcept { return { (double) i }; }
+    static void storeInt (int32_t* p, Int i) noexcept { *p = i; }
+};
+
+inline Double1 widen (Float1 x) noexcept { return { (double) x.v }; }
+inline Float1 narrow (Double1 x) noexcept { return { (float) x.v }; }
+
+#if CORVALUNE_SSE2_LANES
+struct Int4
+{
+    __m128i v;
+};
+
+struct Int2
+{
+    __m128i v;   // the low two lanes
+};
+
+struct Mask4
+{
+    __m128 v;
+};
+
+struct Double2
+{
+    static constexpr int32_t width = 2;
+    using Int = Int2;
+    __m128d v;
+
+    static Double2 load (const double* p) noexcept { return { _mm_loadu_pd (p) }; }
+    static Double2 broadcast (double x) noexcept { return { _mm_set1_pd (x) }; }
+    void store (double* p) const noexcept { _mm_storeu_pd (p, v); }
+
+    friend Double2 operator+ (Double2 a, Double2 b) noexcept { return { _mm_add_pd (a.v, b.v) }; }
+    friend Double2 operator- (Double2 a, Double2 b) noexcept { return { _mm_sub_pd (a.v, b.v) }; }
+    friend Double2 operator* (Double2 a, Double2 b) noexcept { return { _mm_mul_pd (a.v, b.v) }; }
+    friend Double2 min (Double2 a, Double2 b) noexcept { return { _mm_min_pd (a.v, b.v) }; }
+    friend Double2 max (Double2 a, Double2 b) noexcept { return { _mm_max_pd (a.v, b.v) }; }
+
+    friend Double2 ifNaN (Double2 x, Double2 replacement) noexcept
+    {
+        const __m128d isNaN = _mm_cmpunord_pd (x.v, x.v);
+        return { _mm_or_pd (_mm_and_pd (isNaN, replacement.v), _mm_andnot_pd (isNaN, x.v)) };
+    }
+
+    friend Int truncate (Double2 x) noexcept { return { _mm_cvttpd_epi32 (x.v) }; }
+    static Double2 fromInt (Int i) noexcept { return { _mm_cvtepi32_pd (i.v) }; }
+    static void storeInt (int32_t* p, Int i) noexcept { _mm_storel_epi64 (reinterpret_cast<__m128i*> (p), i.v); }
+};
+
+struct Float4
+{
+    static constexpr int32_t width = 4;
+    using Int = Int4;
+    __m128 v;
+
+    static Float4 load (const float* p) noexcept { return { _mm_loadu_ps (p) }; }
+    static Float4 broadcast (float x) noexcept { return { _mm_set1_ps (x) }; }
+    static Float4 of (float a, float b, float c, float d) noexcept { return { _mm_setr_ps (a, b, c, d) }; }
+    void store (float* p) const noexcept { _mm_storeu_ps (p, v); }
+    [[nodiscard]] float lane0() const noexcept { return _mm_cvtss_f32 (v); }
+    [[nodiscard]] float lane1() const noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, 1)); }
+
+    // Lanes 0 and 1 from two places, 2 and 3 zero.
+    static Float4 pair (const float* a, const float* b) noexcept { return { _mm_unpacklo_ps (_mm_load_ss (a), _mm_load_ss (b)) }; }
+    void storePair (float* a, float* b) const noexcept
+    {
+        _mm_store_ss (a, v);
+        _mm_store_ss (b, _mm_shuffle_ps (v, v, 1));
+    }
+
+    friend Float4 operator+ (Float4 a, Float4 b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
+    friend Float4 operator- (Float4 a, Float4 b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
+    friend Float4 operator* (Float4 a, Float4 b) noexcept { return { _mm_mul_ps (a.v, b.v) }; }
+    friend Float4 operator/ (Float4 a, Float4 b) noexcept { return { _mm_div_ps (a.v, b.v) }; }
+    friend Float4 min (Float4 a, Float4 b) noexcept { return { _mm_min_ps (a.v, b.v) }; }
+    friend Float4 max (Float4 a, Float4 b) noexcept { return { _mm_max_ps (a.v, b.v) }; }
+
+    friend Mask4 operator<= (Float4 a, Float4 b) noexcept { return { _mm_cmple_ps (a.v, b.v) }; }
+    friend Mask4 operator< (Float4 a, Float4 b) noexcept { return { _mm_cmplt_ps (a.v, b.v) }; }
+    friend Float4 select (Mask4 m, Float4 ifTrue, Float4 ifFalse) noexcept
+    {
+        return { _mm_or_ps (_mm_and_ps (m.v, ifTrue.v), _mm_andnot_ps (m.v, ifFalse.v)) };
+    }
+
+    friend Float4 ifNaN (Float4 x, Float4 replacement) noexcept { return select ({ _mm_cmpunord_ps (x.v, x.v) }, replacement, x); }
+    friend Int truncate (Float4 x) noexcept { return { _mm_cvttps_epi32 (x.v) }; }
+    static Float4 fromInt (Int i) noexcept { return { _mm_cvtepi32_ps (i.v) }; }
+    static void storeInt (int32_t* p, Int i) noexcept { _mm_storeu_si128 (reinterpret_cast<__m128i*> (p), i.v); }
+
+    // Lanes (a0, a2, b0, b2): every other float of eight.
+    friend Float4 evens (Float4 a, Float4 b) noexcept { return { _mm_shuffle_ps (a.v, b.v, _MM_SHUFFLE (2, 0, 2, 0)) }; }
+
+    // Lanes (a[i0], a[i1], a[i2], a[i3]).
+    template <int i0, int i1, int i2, int i3>
+    [[nodiscard]] Float4 shuffled() const noexcept { return { _mm_shuffle_ps (v, v, _MM_SHUFFLE (i3, i2, i1, i0)) }; }
+};
+
+
+#else
+struct Int4
+{
+    int32_t v[4];
+};
+
+struct Int2
+{
+    int32_t v[2];
+};
+
+struct Mask4
+{
+    bool v[4];
+};
+
+struct Double2
+{
+    static constexpr int32_t width = 2;
+    using Int = Int2;
+    double v[2];
+
+    static Double2 load (const double* p) noexcept { return { { p[0], p[1] } }; }
+    static Double2 broadcast (double x) noexcept { return { { x, x } }; }
+    void store (double* p) const noexcept { p[0] = v[0], p[1] = v[1]; }
+
+    template <typename Op>
+    static Double2 each (Double2 a, Double2 b, Op op) noexcept { return { { op (a.v[0], b.v[0]), op (a.v[1], b.v[1]) } }; }
+
+    friend Double2 operator+ (Double2 a, Double2 b) noexcept { return each (a, b, [] (double x, double y) { return x + y; }); }
+    friend Double2 operator- (Double2 a, Double2 b) noexcept { return each (a, b, [] (double x, double y) { return x - y; }); }
+    friend Double2 operator* (Double2 a, Double2 b) noexcept { return each (a, b, [] (double x, double y) { return x * y; }); }
+    friend Double2 min (Double2 a, Double2 b) noexcept { return each (a, b, lanes::smaller<double>); }
+    friend Double2 max (Double2 a, Double2 b) noexcept { return each (a, b, lanes::larger<double>); }
+    friend Double2 ifNaN (Double2 x, Double2 r) noexcept { return each (x, r, [] (double a, double b) { return a != a ? b : a; }); }
+    friend Int truncate (Double2 x) noexcept { return { { lanes::truncated (x.v[0]), lanes::truncated (x.v[1]) } }; }
+    static Double2 fromInt (Int i) noexcept { return { { (double) i.v[0], (double) i.v[1] } }; }
+    static void storeInt (int32_t* p, Int i) noexcept { p[0] = i.v[0], p[1] = i.v[1]; }
+};
+
+struct Float4
+{
+    static constexpr int32_t width = 4;
+    using Int = Int4;
+    float v[4];
+
+    static Float4 load (const float* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
+    static Float4 broadcast (float x) noexcept { return { { x, x, x, x } }; }
+    static Float4 of (float a, float b, float c, float d) noexcept { return { { a, b, c, d } }; }
+    void store (float* p) const noexcept { std::memcpy (p, v, sizeof (v)); }
+    [[nodiscard]] float lane0() const noexcept { return v[0]; }
+    [[nodiscard]] float lane1() const noexcept { return v[1]; }
+
+    static Float4 pair (const float* a, const float* b) noexcept { return { { *a, *b, 0.0f, 0.0f } }; }
+    void storePair (float* a, float* b) const noexcept { *a = v[0], *b = v[1]; }
+
+    template <typename Op>
+    static Float4 each (Float4 a, Float4 b, Op op) noexcept
+    {
+        return { { op (a.v[0], b.v[0]), op (a.v[1], b.v[1]), op (a.v[2], b.v[2]), op (a.v[3], b.v[3]) } };
+    }
+
+    template <typename Op>
+    static Mask4 compare (Float4 a, Float4 b, Op op) noexcept
+    {
+        return { { op (a.v[0], b.v[0]), op (a.v[1], b.v[1]), op (a.v[2], b.v[2]), op (a.v[3], b.v[3]) } };
+    }
+
+    friend Float4 operator+ (Float4 a, Float4 b) noexcept { return each (a, b, [] (float x, float y) { return x + y; }); }
+    friend Float4 operator- (Float4 a, Float4 b) noexcept { return each (a, b, [] (float x, float y) { return x - y; }); }
+    friend Float4 operator* (Float4 a, Float4 b) noexcept { return each (a, b, [] (float x, float y) { return x * y; }); }
+    friend Float4 operator/ (Float4 a, Float4 b) noexcept { return each (a, b, [] (float x, float y) { return x / y; }); }
+    friend Float4 min (Float4 a, Float4 b) noexcept { return each (a, b, lanes::smaller<float>); }
+    friend Float4 max (Float4 a, Float4 b) noexcept { return each (a, b, lanes::larger<float>); }
+
+    friend Mask4 operator<= (Float4 a, Float4 b) noexcept { return compare (a, b, [] (float x, float y) { return x <= y; }); }
+    friend Mask4 operator< (Float4 a, Float4 b) noexcept { return compare (a, b, [] (float x, float y) { return x < y; }); }
+    friend Float4 select (Mask4 m, Float4 ifTrue, Float4 ifFalse) noexcept
+    {
+        Float4 r;
+        for (int i = 0; i < 4; ++i)
+            r.v[i] = m.v[i] ? ifTrue.v[i] : ifFalse.v[i];
+        return r;
+    }
+
+    friend Float4 ifNaN (Float4 x, Float4 r) noexcept { return each (x, r, [] (float a, float b) { return a != a ? b : a; }); }
+    friend Int truncate (Float4 x) noexcept
+    {
+        return { { lanes::truncated (x.v[0]), lanes::truncated (x.v[1]), lanes::truncated (x.v[2]), lanes::truncated (x.v[3]) } };
+    }
+    static Float4 fromInt (Int i) noexcept { return { { (float) i.v[0], (float) i.v[1], (float) i.v[2], (float) i.v[3] } }; }
+    static void storeInt (int32_t* p, Int i) noexcept { std::memcpy (p, i.v, sizeof (i.v)); }
+
+    friend Float4 evens (Float4 a, Float4 b) noexcept { return { { a.v[0], a.v[2], b.v[0], b.v[2] } }; }
+
+    template <int i0, int i1, int i2, int i3>
+    [[nodiscard]] Float4 shuffled() const noexcept { return { { v[i0], v[i1], v[i2], v[i3] } }; }
+};
+#endif
+
+// Four floats as two pairs of doubles: how the delay lines read in double.
+struct Double4
+{
+    Double2 low, high;
+
+    static Double4 broadcast (double x) noexcept { return { Double2::broadcast (x), Double2::broadcast (x) }; }
+    friend Double4 operator+ (Double4 a, Double4 b) noexcept { return { a.low + b.low, a.high + b.high }; }
+    friend Double4 operator* (Double4 a, Double4 b) noexcept { return { a.low * b.low, a.high * b.high }; }
+};
+
+#if CORVALUNE_SSE2_LANES
+inline Double4 widen (Float4 x) noexcept
+{
+    return { { _mm_cvtps_pd (x.v) }, { _mm_cvtps_pd (_mm_movehl_ps (x.v, x.v)) } };
+}
+
+inline Float4 narrow (Double4 x) noexcept
+{
+    return { _mm_movelh_ps (_mm_cvtpd_ps (x.low.v), _mm_cvtpd_ps (x.high.v)) };
+}
+#else
+inline Double4 widen (Float4 x) noexcept
+{
+    return { { { (double) x.v[0], (double) x.v[1] } }, { { (double) x.v[2], (double) x.v[3] } } };
+}
+
+inline Float4 narrow (Double4 x) noexcept
+{
+    return { { (float) x.low.v[0], (float) x.low.v[1], (float) x.high.v[0], (float) x.high.v[1] } };
+}
+#endif
+
+// The lane types for numbers of type T: the wide one, and the one for the
+// numbers a loop leaves over.
+template <typename T>
+struct LanesOf;
+
+template <>
+struct LanesOf<float>
+{
+    using Wide = Float4;
+    using One = Float1;
+};
+
+template <>
+struct LanesOf<double>
+{
+    using Wide = Double2;
+    using One = Double1;
+};
+
+// Calls body (lanes, k) for k = 0 .. n - 1 in steps of the wide type's width,
+// then with the one-wide type for the rest: one loop body for both.
+template <typename T, typename Body>
+[[gnu::always_inline]] inline void forEachLaneGroup (int32_t n, Body&& body) noexcept
+{
+    using Wide = typename LanesOf<T>::Wide;
+    using One = typename LanesOf<T>::One;
+    int32_t k = 0;
+
+    for (; k + Wide::width <= n; k += Wide::width)
+        body (Wide {}, k);
+    for (; k < n; ++k)
+        body (One {}, k);
+}
+} // namespace corvalune
