@@ -44,54 +44,36 @@ struct Mask1
     bool v;
 };
 
-// One float, with the interface of the wider types: what a loop over lanes
-// does with the samples a group of four leaves over.
-struct Float1
+// One number, with the interface of the wider types: what a loop over lanes
+// does with the numbers a group leaves over.
+template <typename T>
+struct One
 {
     static constexpr int32_t width = 1;
     using Int = int32_t;
-    float v;
+    T v;
 
-    static Float1 load (const float* p) noexcept { return { *p }; }
-    static Float1 broadcast (float x) noexcept { return { x }; }
-    void store (float* p) const noexcept { *p = v; }
+    static One load (const T* p) noexcept { return { *p }; }
+    static One broadcast (T x) noexcept { return { x }; }
+    void store (T* p) const noexcept { *p = v; }
 
-    friend Float1 operator+ (Float1 a, Float1 b) noexcept { return { a.v + b.v }; }
-    friend Float1 operator- (Float1 a, Float1 b) noexcept { return { a.v - b.v }; }
-    friend Float1 operator* (Float1 a, Float1 b) noexcept { return { a.v * b.v }; }
-    friend Float1 operator/ (Float1 a, Float1 b) noexcept { return { a.v / b.v }; }
-    friend Float1 min (Float1 a, Float1 b) noexcept { return { lanes::smaller (a.v, b.v) }; }
-    friend Float1 max (Float1 a, Float1 b) noexcept { return { lanes::larger (a.v, b.v) }; }
-    friend Mask1 operator<= (Float1 a, Float1 b) noexcept { return { a.v <= b.v }; }
-    friend Mask1 operator< (Float1 a, Float1 b) noexcept { return { a.v < b.v }; }
-    friend Float1 select (Mask1 m, Float1 ifTrue, Float1 ifFalse) noexcept { return m.v ? ifTrue : ifFalse; }
-    friend Float1 ifNaN (Float1 x, Float1 replacement) noexcept { return x.v != x.v ? replacement : x; }
-    friend Int truncate (Float1 x) noexcept { return lanes::truncated (x.v); }
-    static Float1 fromInt (Int i) noexcept { return { (float) i }; }
+    friend One operator+ (One a, One b) noexcept { return { a.v + b.v }; }
+    friend One operator- (One a, One b) noexcept { return { a.v - b.v }; }
+    friend One operator* (One a, One b) noexcept { return { a.v * b.v }; }
+    friend One operator/ (One a, One b) noexcept { return { a.v / b.v }; }
+    friend One min (One a, One b) noexcept { return { lanes::smaller (a.v, b.v) }; }
+    friend One max (One a, One b) noexcept { return { lanes::larger (a.v, b.v) }; }
+    friend Mask1 operator<= (One a, One b) noexcept { return { a.v <= b.v }; }
+    friend Mask1 operator< (One a, One b) noexcept { return { a.v < b.v }; }
+    friend One select (Mask1 m, One ifTrue, One ifFalse) noexcept { return m.v ? ifTrue : ifFalse; }
+    friend One ifNaN (One x, One replacement) noexcept { return x.v != x.v ? replacement : x; }
+    friend Int truncate (One x) noexcept { return lanes::truncated (x.v); }
+    static One fromInt (Int i) noexcept { return { (T) i }; }
     static void storeInt (int32_t* p, Int i) noexcept { *p = i; }
 };
 
-// One double, likewise.
-struct Double1
-{
-    static constexpr int32_t width = 1;
-    using Int = int32_t;
-    double v;
-
-    static Double1 load (const double* p) noexcept { return { *p }; }
-    static Double1 broadcast (double x) noexcept { return { x }; }
-    void store (double* p) const noexcept { *p = v; }
-
-    friend Double1 operator+ (Double1 a, Double1 b) noexcept { return { a.v + b.v }; }
-    friend Double1 operator- (Double1 a, Double1 b) noexcept { return { a.v - b.v }; }
-    friend Double1 operator* (Double1 a, Double1 b) noexcept { return { a.v * b.v }; }
-    friend Double1 min (Double1 a, Double1 b) noexcept { return { lanes::smaller (a.v, b.v) }; }
-    friend Double1 max (Double1 a, Double1 b) noexcept { return { lanes::larger (a.v, b.v) }; }
-    friend Double1 ifNaN (Double1 x, Double1 replacement) noexcept { return x.v != x.v ? replacement : x; }
-    friend Int truncate (Double1 x) noexcept { return lanes::truncated (x.v); }
-    static Double1 fromInt (Int i) noexcept { return { (double) i }; }
-    static void storeInt (int32_t* p, Int i) noexcept { *p = i; }
-};
+using Float1 = One<float>;
+using Double1 = One<double>;
 
 inline Double1 widen (Float1 x) noexcept { return { (double) x.v }; }
 inline Float1 narrow (Double1 x) noexcept { return { (float) x.v }; }

@@ -310,8 +310,8 @@ void ReverbEngine::updateDiffusers() noexcept
         auto& diffuser = diffusers[i];
         diffuser.interpolate = true;
         diffuser.rate = tables.diffuserRatesHz[i] / rate * modRate;
-        diffuserTargets[i] = { delaySamples (tables.diffuserTimesMs[i], earlySize, sampleRate), diffuserCoefficient,
-                               modulate * allpassDepthSamples };
+        diffuserTargets[i] = { delaySamples (tables.diffuserTimesMs[i], earlySize, sampleRate), modulate * allpassDepthSamples,
+                               diffuserCoefficient };
     }
 }
 
@@ -327,7 +327,7 @@ void ReverbEngine::updateTank() noexcept
         slot.interpolate = true;
         slot.rate = tables.tankAllpassRatesHz[j] / rate * modRate;
         tankAllpassTargets[j] = { delaySamples (tables.tankAllpassTimesMs[j], tankAllpassScale, sampleRate),
-                                  tankAllpassCoefficient, modulate * allpassDepthSamples };
+                                  modulate * allpassDepthSamples, tankAllpassCoefficient };
 
         lines[j].rate = (double) (tables.lineRatesHz[j] / rate * modRate);
         lineTargets[j] = { delaySamples (tables.lineTimesMs[j], lateSize, sampleRate),
