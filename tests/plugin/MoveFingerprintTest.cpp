@@ -80,9 +80,9 @@ uint64_t render (std::vector<OfflineRenderer::Change> changes, BlockPattern bloc
     return fingerprintOf (renderer.render (*processor, bursts(), 0));
 }
 
-// A restore of another state, or a host's reset, at a block's start while
-// audio plays.
-uint64_t renderInterrupted (bool restore)
+// A restore of another state (LATE SIZE, or Stereo, changed), or a host's
+// reset, at a block's start while audio plays.
+uint64_t renderInterrupted (bool restore, int changedIndex = 5)
 {
     auto processor = makeProcessor();
     for (int index = 0; index < corvalune::numParameters; ++index)
@@ -93,7 +93,7 @@ uint64_t renderInterrupted (bool restore)
     {
         auto source = makeProcessor();
         for (int index = 0; index < corvalune::numParameters; ++index)
-            setParameter (*source, index, index == 5 ? 0.3f : basis[index]);
+            setParameter (*source, index, index == changedIndex ? (index == 5 ? 0.3f : 1.0f) : basis[index]);
         source->getStateInformation (state);
     }
 
@@ -162,6 +162,7 @@ const MoveCase expected[] = {
     { "jump Freeze", 0x3c296f340707815eull },
     { "ride all", 0x7e695f6e05ae53d2ull },
     { "restore", 0x61a7a70907b34873ull },
+    { "restore Stereo", 0xcd072300bd0a4979ull },
     { "reset", 0x46f1cb0115529354ull },
 };
 } // namespace
@@ -186,6 +187,7 @@ TEST (MoveFingerprints, EveryMoveRendersTheSameBits)
     }
     cases.push_back ({ "ride all", render (all, BlockPattern::constant (512)) });
     cases.push_back ({ "restore", renderInterrupted (true) });
+    cases.push_back ({ "restore Stereo", renderInterrupted (true, 14) });
     cases.push_back ({ "reset", renderInterrupted (false) });
 
     for (size_t k = 0; k < cases.size(); ++k)
