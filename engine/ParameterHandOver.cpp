@@ -27,6 +27,30 @@ void ParameterHandOver::requestFadedReset() noexcept
     resets.fetch_or (faded, std::memory_order_release);
 }
 
+void ParameterHandOver::beginBlock (ReverbEngine& first, ReverbEngine& second) noexcept
+{
+    if (isResetPending())
+    {
+        first.restartGrid();
+        second.restartGrid();
+    }
+    else if (isFadedResetPending())
+    {
+        first.fadeOutForClear();
+        second.fadeOutForClear();
+    }
+}
+
+void ParameterHandOver::beforePart (ReverbEngine& first, ReverbEngine& second) noexcept
+{
+    if (! first.isAtGridPoint())
+        return;
+
+    const bool waiting = ! isResetPending() && isFadedResetPending() && ! (first.isReadyForClear() && second.isReadyForClear());
+    if (! waiting)
+        applyPending (first, second);
+}
+
 bool ParameterHandOver::applyPending (ReverbEngine& first, ReverbEngine& second) noexcept
 {
     // The reset flag is taken first: every value pushed before a reset request

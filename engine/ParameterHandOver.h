@@ -32,6 +32,19 @@ public:
     // Audio thread only. Returns true when anything was applied.
     bool applyPending (ReverbEngine& first, ReverbEngine& second) noexcept;
 
+    // Audio thread, at the start of each host block: a host's reset lands
+    // here rather than at the next grid point (a bounce after a reset must
+    // not begin with the old tail, and the cleared memory makes the grid's
+    // old phase inaudible), so the grid starts again; a restore or preset
+    // load has the engines fade out from the next grid point.
+    void beginBlock (ReverbEngine& first, ReverbEngine& second) noexcept;
+
+    // Audio thread, before each part of a block: on a grid point, what is
+    // pending lands, so that it lands on the same samples whatever blocks
+    // the host sends; values that come with a restore wait there until the
+    // engines have faded out.
+    void beforePart (ReverbEngine& first, ReverbEngine& second) noexcept;
+
 private:
     static constexpr int32_t numSlots = 17;
     static_assert (numSlots == numParameters, "one slot per parameter");

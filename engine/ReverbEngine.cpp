@@ -16,14 +16,6 @@ namespace
     constexpr float lowShelfHz = 150.0f;
     constexpr float highShelfHz = 4000.0f;
 
-    // How long a control's move takes while audio plays: long enough that no
-    // step reaches the top octave, short enough to follow a hand on a knob.
-    constexpr double moveSeconds = 0.02;
-
-    // How long the wet output takes to fade out before a change that clears
-    // the reverb (the Stereo switch).
-    constexpr double fadeSeconds = 0.005;
-
     float decibelsToGain (double dB) noexcept
     {
         return dB <= -30.0 ? 0.0f : tenToTheFloat (0.05f * (float) dB);
@@ -49,7 +41,8 @@ ReverbEngine::ReverbEngine (int32_t rate, bool secondEngine) noexcept
     : downShifter (0.5f, rate),
       upShifter (2.0f, rate),
       sampleRate (rate),
-      isSecondEngine (secondEngine)
+      isSecondEngine (secondEngine),
+      moves (rate)
 {
     highCutFilter.init (BiquadFilter::lowPass, rate);
     lowCutFilter.init (BiquadFilter::highPass, rate);
@@ -66,10 +59,9 @@ ReverbEngine::ReverbEngine (int32_t rate, bool secondEngine) noexcept
     for (int32_t j = 4; j < 8; ++j)
         tankAllpasses[j].baseDelay = plainSlotDelay;
 
-    updateMoveLengths();
     updateReach();
     updateSettings();
-    updateMoves();
+    beginMoves();
 }
 
 void ReverbEngine::setSampleRate (int32_t newSampleRate) noexcept
@@ -81,7 +73,7 @@ void ReverbEngine::setSampleRate (int32_t newSampleRate) noexcept
     // way ends here.
     restartGrid();
     sampleRate = newSampleRate;
-    updateMoveLengths();
+    moves.setSampleRate (newSampleRate);
 
     for (auto* filter : { &highCutFilter, &lowCutFilter, &highShelf, &lowShelf })
         filter->setSampleRate (newSampleRate);
@@ -140,11 +132,14 @@ void ReverbEngine::storeParameter (int32_t index, double normalisedValue) noexce
         case stereoIndex:
             // Hosts re-send unchanged values (transport start, flat lanes,
             // state restores): only a real change of mode cuts the tail.
-            // While audio plays the wet output fades out first and the mode
-            // changes at the end of the chunk where the fade ends; an idle
-            // second engine, or a silent one, changes at once.
+            // While the reverb is heard the wet output fades out first and
+            // the mode changes at the end of the chunk where the fade ends
+            // (or with a restore's clear); an idle second engine, or a silent
+            // one, changes at once.
             stereoWanted = value == 1.0;
-            if (! hasRendered || isSilent || (isSecondEngine && ! stereoMode))
+            if (stereoWanted == stereoMode)
+                moves.cancelClear (ClearCause::stereoSwitch);
+            else if (! moves.fadeOutForClear (ClearCause::stereoSwitch, isHeard()))
                 switchStereoMode();
             break;
         case saturateIndex:  saturationMode = (SaturationMode) (int32_t) value; break;
@@ -165,53 +160,26 @@ void ReverbEngine::switchStereoMode() noexcept
         reset();
 }
 
-void ReverbEngine::updateMoveLengths() noexcept
-{
-    moveSamples = std::max (1, (int32_t) (moveSeconds * sampleRate));
-    fadeSamples = std::max (1, (int32_t) (fadeSeconds * sampleRate));
-}
-
-bool ReverbEngine::isWetFadedOut() const noexcept
-{
-    return wetGlide.isSteady() && wetGlide.to == 0.0f;
-}
-
 void ReverbEngine::fadeOutForClear() noexcept
 {
-    if (hasRendered && ! isSilent && (stereoMode || ! isSecondEngine))
-        clearFading = true;
-}
-
-bool ReverbEngine::isReadyForClear() const noexcept
-{
-    return ! clearFading || isWetFadedOut();
+    moves.fadeOutForClear (ClearCause::restore, isHeard());
 }
 
 void ReverbEngine::clearAfterFade() noexcept
 {
-    const bool faded = clearFading;
-    clearFading = false;
+    const bool faded = moves.lifecycle() == Lifecycle::fadingToClear;
+    switchStereoMode();
     reset();
 
     if (faded)
-        fadeBackIn();
-}
-
-// After a clear under way: the wet level is back at once (the cleared reverb
-// is silent) and the input fades in, as music cut off mid-cycle would enter
-// the empty reverb as a step.
-void ReverbEngine::fadeBackIn() noexcept
-{
-    wetGlide.jumpTo (wetGain);
-    inputGlide.jumpTo (0.0f);
-    inputGlide.moveTo (1.0f, moveSamples);
+        moves.fadeBackIn (wetGain);
 }
 
 void ReverbEngine::reset() noexcept
 {
     // A new engine's memory, or one cleared and not played since, is silent
     // already.
-    if (isSilent)
+    if (moves.isSilent())
         return;
 
     for (int32_t i = 0; i < 4; ++i)
@@ -248,7 +216,7 @@ void ReverbEngine::clearShortMemories() noexcept
     for (auto* filter : { &highCutFilter, &lowCutFilter, &highShelf, &lowShelf })
         filter->clear();
 
-    isSilent = true;
+    moves.cleared();
 }
 
 // The longest delay any setting gives at this rate, the deepest modulation
@@ -334,7 +302,7 @@ void ReverbEngine::updateTank() noexcept
                            (double) (modulate * (j == 0 ? firstLineDepthSamples : otherLineDepthSamples)) };
     }
 
-    if (! hasRendered || isSilent)
+    if (moves.isSilent())
         moveElements (0);
 }
 
@@ -399,7 +367,7 @@ void ReverbEngine::processStereo (ReverbEngine& first, ReverbEngine& second, con
     {
         if (pair && first.chunkOffset == 0)
         {
-            if (second.isSilent && first.hasRendered)
+            if (second.moves.isSilent() && first.moves.lifecycle() != Lifecycle::fresh)
                 second.joinFirstEngine (first);
             first.beginChunk();
             second.beginChunk();
@@ -433,11 +401,8 @@ void ReverbEngine::processStereo (ReverbEngine& first, ReverbEngine& second, con
 // after the clear and the freeze blend, so that both sides move as one.
 void ReverbEngine::joinFirstEngine (const ReverbEngine& first) noexcept
 {
-    dryGlide = first.dryGlide;
-    wetGlide = first.wetGlide;
-    inputGlide = first.inputGlide;
+    moves.join (first.moves);
     freezeAmount = first.freezeAmount;
-    hasRendered = true;
 }
 
 // What holds for a whole chunk is settled on its grid point.
@@ -445,10 +410,17 @@ void ReverbEngine::beginChunk() noexcept
 {
     freezeAmount = (float) ((freeze ? 1.0 : 0.0) * 0.05 + (double) freezeAmount * 0.95);
     route = routing();
-    updateMoves();
-
+    beginMoves();
     beginShimmerChunk();
-    hasRendered = true;
+}
+
+// The grid point's targets, for the moves to take up; the elements move over
+// the length the moves give them.
+void ReverbEngine::beginMoves() noexcept
+{
+    moveElements (moves.elementMoveSamples());
+    moves.beginChunk ({ dryGain, wetGain, (1.0f - freezeAmount) * feedbackGain + freezeAmount, stages,
+                        (int32_t) saturationMode, (int32_t) shimmerMode });
 }
 
 // The voices heard in this chunk render; while the mode crossfades, those of
@@ -456,89 +428,15 @@ void ReverbEngine::beginChunk() noexcept
 // so that a voice that comes on sounds as if it had been on all along.
 void ReverbEngine::beginShimmerChunk() noexcept
 {
-    const auto from = (ShimmerMode) shimmerFade.from;
-    chunkShimmer = (ShimmerMode) shimmerFade.to;
-    const bool fading = ! shimmerFade.isSteady();
+    const auto& fade = moves.shimmerFade();
+    const auto from = (ShimmerMode) fade.from;
+    chunkShimmer = (ShimmerMode) fade.to;
+    const bool fading = ! fade.isSteady();
     chunkUp = upVoiceOn (chunkShimmer) || (fading && upVoiceOn (from));
     chunkDown = downVoiceOn (chunkShimmer) || (fading && downVoiceOn (from));
 
     upShifter.beginChunk (chunkLength);
     downShifter.beginChunk (chunkLength);
-}
-
-void ReverbEngine::Crossfade::jumpTo (int32_t setting) noexcept
-{
-    from = to = setting;
-    mix.jumpTo (1.0f);
-}
-
-void ReverbEngine::Crossfade::begin (int32_t target, int32_t samples) noexcept
-{
-    if (target == to || ! isSteady())
-        return;
-
-    from = to;
-    to = target;
-    mix.jumpTo (0.0f);
-    mix.moveTo (1.0f, samples);
-}
-
-// Before any audio every setting takes its value at once; after that a change
-// moves over moveSamples. Settings that act on the reverb's memory jump while
-// it is silent: there is nothing to click.
-void ReverbEngine::updateMoves() noexcept
-{
-    const float loopGain = (1.0f - freezeAmount) * feedbackGain + freezeAmount;
-    const auto saturation = (int32_t) saturationMode;
-
-    if (! hasRendered)
-    {
-        dryGlide.jumpTo (dryGain);
-        wetGlide.jumpTo (wetGain);
-    }
-
-    moveElements (isSilent ? 0 : moveSamples);
-
-    if (isSilent)
-    {
-        loopGlide.jumpTo (loopGain);
-        stageFade.jumpTo (stages);
-        saturationFade.jumpTo (saturation);
-        shimmerFade.jumpTo ((int32_t) shimmerMode);
-    }
-
-    loopGlide.moveTo (loopGain, moveSamples);
-    dryGlide.moveTo (dryGain, moveSamples);
-    if (stereoWanted != stereoMode || clearFading)
-        wetGlide.moveTo (0.0f, fadeSamples);
-    else
-        wetGlide.moveTo (wetGain, moveSamples);
-    stageFade.begin (stages, moveSamples);
-    saturationFade.begin (saturation, moveSamples);
-    shimmerFade.begin ((int32_t) shimmerMode, moveSamples);
-}
-
-// This part's values of whatever is moving.
-void ReverbEngine::renderMoves (int32_t n) noexcept
-{
-    moving = { ! loopGlide.isSteady(), ! dryGlide.isSteady() || ! wetGlide.isSteady(), ! stageFade.isSteady(),
-               ! saturationFade.isSteady(), ! inputGlide.isSteady(), ! shimmerFade.isSteady() };
-
-    if (moving.input)
-        inputGlide.render (inputGains, n);
-    if (moving.loop)
-        loopGlide.render (loopGains, n);
-    if (moving.gains)
-    {
-        dryGlide.render (dryGains, n);
-        wetGlide.render (wetGains, n);
-    }
-    if (moving.stage)
-        stageFade.mix.render (stageMix, n);
-    if (moving.saturation)
-        saturationFade.mix.render (saturationMix, n);
-    if (moving.shimmer)
-        shimmerFade.mix.render (shimmerMix, n);
 }
 
 void ReverbEngine::endPart (int32_t n) noexcept
@@ -551,10 +449,10 @@ void ReverbEngine::endPart (int32_t n) noexcept
 
     // A Stereo switch whose fade-out is over clears the silenced reverb, which
     // then comes back at the wet level.
-    if (stereoWanted != stereoMode && isWetFadedOut())
+    if (moves.isFadingFor (ClearCause::stereoSwitch) && moves.isWetFadedOut())
     {
         switchStereoMode();
-        fadeBackIn();
+        moves.fadeBackIn (wetGain);
     }
 }
 
@@ -567,8 +465,8 @@ void ReverbEngine::processPart (const float* inL, const float* inR, float* left,
         inL = finiteInput (inL, finiteL, n);
     if (route.writeRight)
         inR = finiteInput (inR, finiteR, n);
-    renderMoves (n);
-    isSilent = false;
+    moves.renderPart (n);
+    moves.partRendered();
 
     renderInput (inL, inR, work, n);
     BiquadFilter::processInSeries (highCutFilter, lowCutFilter, work, n);
@@ -590,10 +488,10 @@ void ReverbEngine::processStereoPart (ReverbEngine& first, ReverbEngine& second,
     float finiteL[chunkLength], finiteR[chunkLength];
     inL = finiteInput (inL, finiteL, n);
     inR = finiteInput (inR, finiteR, n);
-    first.renderMoves (n);
-    second.renderMoves (n);
-    first.isSilent = false;
-    second.isSilent = false;
+    first.moves.renderPart (n);
+    second.moves.renderPart (n);
+    first.moves.partRendered();
+    second.moves.partRendered();
 
     first.renderInput (inL, inR, workL, n);
     second.renderInput (inL, inR, workR, n);
@@ -619,11 +517,12 @@ void ReverbEngine::diffuse (const float* input, float* diffused, int32_t n) noex
     for (int32_t k = 1; k < 12; ++k)
         diffusers[k].process (diffusers[k - 1].getOutput(), n);
 
-    const float* tap = diffusers[stageFade.to - 1].getOutput();
-    if (! moving.stage)
+    const auto& fade = moves.stageFade();
+    const float* tap = diffusers[fade.to - 1].getOutput();
+    if (! moves.moving.stage)
         copyBlock (diffused, tap, n);
     else
-        crossfadeBlock (diffused, diffusers[stageFade.from - 1].getOutput(), tap, stageMix, n);
+        crossfadeBlock (diffused, diffusers[fade.from - 1].getOutput(), tap, moves.stageMix, n);
 
     applyShimmer (diffused, n);
 }
@@ -632,18 +531,19 @@ void ReverbEngine::diffuse (const float* input, float* diffused, int32_t n) noex
 // saturated. The shelves follow.
 void ReverbEngine::prepareTankInput (const float* diffused, float* work, int32_t n) const noexcept
 {
-    if (! moving.loop)
-        sumScaledBlock (work, diffused, lineThreeRing + chunkOffset, loopGlide.to, n);
+    if (! moves.moving.loop)
+        sumScaledBlock (work, diffused, lineThreeRing + chunkOffset, moves.loopGain(), n);
     else
-        sumScaledRampBlock (work, diffused, lineThreeRing + chunkOffset, loopGains, n);
+        sumScaledRampBlock (work, diffused, lineThreeRing + chunkOffset, moves.loopGains, n);
 
     saturate (work, n);
 }
 
 void ReverbEngine::saturate (float* work, int32_t n) const noexcept
 {
-    const auto curve = (SaturationMode) saturationFade.to;
-    if (! moving.saturation)
+    const auto& fade = moves.saturationFade();
+    const auto curve = (SaturationMode) fade.to;
+    if (! moves.moving.saturation)
     {
         saturateBlock (curve, work, n);
         return;
@@ -651,28 +551,29 @@ void ReverbEngine::saturate (float* work, int32_t n) const noexcept
 
     float old[chunkLength];
     copyBlock (old, work, n);
-    saturateBlock ((SaturationMode) saturationFade.from, old, n);
+    saturateBlock ((SaturationMode) fade.from, old, n);
     saturateBlock (curve, work, n);
-    crossfadeBlock (work, old, work, saturationMix, n);
+    crossfadeBlock (work, old, work, moves.saturationMix, n);
 }
 
 // Lines 0 and 2 make the left side, lines 1 and 3 the right. While Dry or
 // Wet moves, both sides take the same gains sample by sample.
 void ReverbEngine::mixOutput (const float* inL, const float* inR, float* left, float* right, int32_t n) const noexcept
 {
-    if (! moving.gains)
+    if (! moves.moving.gains)
     {
+        const float wet = moves.wetLevel(), dry = moves.dryLevel();
         if (route.writeLeft)
-            mixWetAndDryBlock (left, lines[0].getOutput(), lines[2].getOutput(), wetGlide.to, inL, dryGlide.to, n);
+            mixWetAndDryBlock (left, lines[0].getOutput(), lines[2].getOutput(), wet, inL, dry, n);
         if (route.writeRight)
-            mixWetAndDryBlock (right, lines[1].getOutput(), lines[3].getOutput(), wetGlide.to, inR, dryGlide.to, n);
+            mixWetAndDryBlock (right, lines[1].getOutput(), lines[3].getOutput(), wet, inR, dry, n);
         return;
     }
 
     if (route.writeLeft)
-        mixWetAndDryRampBlock (left, lines[0].getOutput(), lines[2].getOutput(), wetGains, inL, dryGains, n);
+        mixWetAndDryRampBlock (left, lines[0].getOutput(), lines[2].getOutput(), moves.wetGains, inL, moves.dryGains, n);
     if (route.writeRight)
-        mixWetAndDryRampBlock (right, lines[1].getOutput(), lines[3].getOutput(), wetGains, inR, dryGains, n);
+        mixWetAndDryRampBlock (right, lines[1].getOutput(), lines[3].getOutput(), moves.wetGains, inR, moves.dryGains, n);
 }
 
 // The input mix, into a fresh block.
@@ -688,8 +589,8 @@ void ReverbEngine::renderInput (const float* inL, const float* inR, float* input
 
     // After a clear under way the input fades in: music cut off in the middle
     // of a cycle would enter the empty reverb as a step.
-    if (moving.input)
-        multiplyBlock (input, inputGains, n);
+    if (moves.moving.input)
+        multiplyBlock (input, moves.inputGains, n);
 }
 
 void ReverbEngine::applyShimmer (float* diffused, int32_t n) noexcept
@@ -706,7 +607,7 @@ void ReverbEngine::applyShimmer (float* diffused, int32_t n) noexcept
     else
         downShifter.feedPart (diffused, n);
 
-    if (! moving.shimmer)
+    if (! moves.moving.shimmer)
     {
         mixVoices (chunkShimmer, diffused, up, down, n);
         return;
@@ -714,9 +615,9 @@ void ReverbEngine::applyShimmer (float* diffused, int32_t n) noexcept
 
     float old[chunkLength];
     copyBlock (old, diffused, n);
-    mixVoices ((ShimmerMode) shimmerFade.from, old, up, down, n);
+    mixVoices ((ShimmerMode) moves.shimmerFade().from, old, up, down, n);
     mixVoices (chunkShimmer, diffused, up, down, n);
-    crossfadeBlock (diffused, old, diffused, shimmerMix, n);
+    crossfadeBlock (diffused, old, diffused, moves.shimmerMix, n);
 }
 
 // The diffused signal (in `diffused`) and the voices of a mode, in place.
@@ -749,10 +650,10 @@ void ReverbEngine::renderTank (const float* lineInput, const float* diffused, in
 
     for (int32_t i = 0; i < 4; ++i)
     {
-        if (i > 0 && ! moving.loop)
-            sumScaledBlock (work, diffused, lines[i - 1].getOutput(), loopGlide.to, n);
+        if (i > 0 && ! moves.moving.loop)
+            sumScaledBlock (work, diffused, lines[i - 1].getOutput(), moves.loopGain(), n);
         else if (i > 0)
-            sumScaledRampBlock (work, diffused, lines[i - 1].getOutput(), loopGains, n);
+            sumScaledRampBlock (work, diffused, lines[i - 1].getOutput(), moves.loopGains, n);
 
         const float* in = i == 0 ? lineInput : work;
         tankAllpasses[2 * i].process (in, n);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "BiquadFilter.h"
+#include "ControlMoves.h"
 #include "EngineConstants.h"
-#include "Glide.h"
 #include "GrainPitchShifter.h"
 #include "ModulatedAllpass.h"
 #include "ModulatedDelayLine.h"
@@ -36,9 +36,9 @@ enum class ShimmerMode : int32_t
 // feeds line 0 through a ring of one chunk, so the loop's extra delay is
 // exactly one chunk. The same input in any blocks gives the same samples.
 //
-// A control changed while audio plays moves to its new setting over a fixed
-// time instead of jumping; once the move is over the engine computes exactly
-// as it would have with the setting from the start.
+// A control changed while audio plays moves to its new setting by its rule
+// (ControlMoves) instead of jumping; once the move is over the engine computes
+// exactly as it would have with the setting from the start.
 //
 // Not thread-safe by itself: setParameter, setSampleRate, reset and process must
 // not run concurrently (ParameterHandOver brings changes to the audio thread).
@@ -70,12 +70,13 @@ public:
     // Zeroes every audio memory whole.
     void clearAllMemory() noexcept;
 
-    // Before a clear while audio plays: the wet output fades out from the
-    // next grid point on (an idle second engine, or a silent one, needs no
-    // fade). clearAfterFade is reset, after which the wet level is back and
-    // the input fades in, so that the new reverb starts without a step.
+    // Before a clear while audio plays (a restore): the wet output fades out
+    // from the next grid point on (an idle second engine, or a silent one,
+    // needs no fade). clearAfterFade makes any Stereo switch waiting and
+    // resets, after which the wet level is back and the input fades in, so
+    // that the new reverb starts without a step.
     void fadeOutForClear() noexcept;
-    [[nodiscard]] bool isReadyForClear() const noexcept;
+    [[nodiscard]] bool isReadyForClear() const noexcept { return moves.isReadyForClear(); }
     void clearAfterFade() noexcept;
 
     [[nodiscard]] bool isAtGridPoint() const noexcept { return chunkOffset == 0; }
@@ -111,6 +112,7 @@ public:
     [[nodiscard]] float getDecaySeconds() const noexcept { return decaySeconds; }
     [[nodiscard]] int32_t getStages() const noexcept { return stages; }
     [[nodiscard]] bool isFrozen() const noexcept { return freeze; }
+    [[nodiscard]] Lifecycle lifecycle() const noexcept { return moves.lifecycle(); }
 
     // Read-only views for tests and diagnostics.
     [[nodiscard]] const ModulatedAllpass& getDiffuser (int32_t i) const noexcept { return diffusers[i]; }
@@ -128,38 +130,10 @@ private:
         bool writeRight;
     };
 
-    // A switch between two settings that cannot be mixed as numbers (a
-    // diffuser tap, a saturation curve): both are rendered and crossfaded
-    // while `mix` moves from 0 (old) to 1 (new). A new setting waits for the
-    // crossfade under way to end.
-    struct Crossfade
-    {
-        int32_t from = 0;
-        int32_t to = 0;
-        Glide mix;
-
-        [[nodiscard]] bool isSteady() const noexcept { return mix.isSteady(); }
-        void jumpTo (int32_t setting) noexcept;
-        void begin (int32_t target, int32_t samples) noexcept;
-    };
-
-    // What moves in the part being rendered; its values are in the arrays.
-    struct Moving
-    {
-        bool loop = false;
-        bool gains = false;         // Dry or Wet: both arrays hold values
-        bool stage = false;
-        bool saturation = false;
-        bool input = false;
-        bool shimmer = false;
-    };
-
     [[nodiscard]] Routing routing() const noexcept;
+    [[nodiscard]] bool isHeard() const noexcept { return stereoMode || ! isSecondEngine; }
     void storeParameter (int32_t index, double normalisedValue) noexcept;
     void switchStereoMode() noexcept;
-    void fadeBackIn() noexcept;
-    void updateMoveLengths() noexcept;
-    [[nodiscard]] bool isWetFadedOut() const noexcept;
     void updateReach() noexcept;
     void clearShortMemories() noexcept;
     void updateSettings() noexcept;
@@ -169,9 +143,8 @@ private:
     void moveElements (int32_t samples) noexcept;
 
     void beginChunk() noexcept;
+    void beginMoves() noexcept;
     void joinFirstEngine (const ReverbEngine& first) noexcept;
-    void updateMoves() noexcept;
-    void renderMoves (int32_t n) noexcept;
     void endPart (int32_t n) noexcept;
     void processPart (const float* inL, const float* inR, float* left, float* right, int32_t n) noexcept;
     static void processStereoPart (ReverbEngine& first, ReverbEngine& second, const float* inL, const float* inR,
@@ -200,8 +173,7 @@ private:
     int32_t sampleRate;
     bool isSecondEngine;
     bool stereoMode = false;
-    bool stereoWanted = false;      // the Stereo setting; stereoMode follows it after a fade-out
-    bool clearFading = false;       // the wet output fades out for a clear to come
+    bool stereoWanted = false;      // the Stereo setting; stereoMode follows it, after a fade-out while heard
     float feedbackGain = 0.0f;      // loop gain per tank hop
     float decaySeconds = 5.0f;
     float wetGain = 0.0f;           // linear
@@ -223,29 +195,10 @@ private:
     Routing route { true, true };
     ShimmerMode chunkShimmer = ShimmerMode::off;
 
-    // Moves: a change heard while audio plays glides or crossfades over
-    // moveSamples (moveSeconds at this rate), starting on a grid point; the
-    // current part's values are rendered into the arrays below.
-    Glide loopGlide;                // loop gain, from feedbackGain and the freeze blend
-    Glide dryGlide, wetGlide;
-    Glide inputGlide { 1.0f, 1.0f, 0, 0 };   // the reverb's input, after a clear under way
-    Crossfade stageFade;            // the diffuser chain's tap, by stage count
-    Crossfade saturationFade;       // SaturationMode
-    Crossfade shimmerFade;          // ShimmerMode: the mix of the voices
+    // How changes move, and the lifecycle that decides it.
+    ControlMoves moves;
     bool chunkUp = false;           // the voices rendered in this chunk; the others are fed
     bool chunkDown = false;
-    int32_t moveSamples = 1;
-    int32_t fadeSamples = 1;
-    Moving moving;
-    float loopGains[chunkLength] {};
-    float dryGains[chunkLength] {};
-    float wetGains[chunkLength] {};
-    float stageMix[chunkLength] {};
-    float saturationMix[chunkLength] {};
-    float inputGains[chunkLength] {};
-    float shimmerMix[chunkLength] {};
-    bool hasRendered = false;       // settings jump to their first values, and move once audio runs
-    bool isSilent = true;           // every audio memory is zero: nothing rendered since the last clear
     float lineThreeRing[chunkLength] {};   // line 3's output one chunk ago, by chunk position
 
     // The settings the elements move to.

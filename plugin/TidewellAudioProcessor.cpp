@@ -170,34 +170,13 @@ void TidewellAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (numSamples <= 0 || buffer.getNumChannels() < 1)
         return;
 
-    // The block is cut at the engines' grid points, where pending parameter
-    // changes land, so that they land on the same samples whatever blocks the
-    // host sends; the routing always matches the first engine's mode.
-    // A host's reset lands at the start of the block, not at the next grid
-    // point: a bounce after a reset must not begin with the old tail, and the
-    // cleared memory makes the grid's old phase inaudible. A state restore or
-    // preset load while audio plays fades the reverb out from the next grid
-    // point first, and lands on the grid point after the fade; until then the
-    // values wait.
-    const bool immediateReset = handOver.isResetPending();
-    const bool fadedReset = ! immediateReset && handOver.isFadedResetPending();
-    if (immediateReset)
-    {
-        firstEngine.restartGrid();
-        secondEngine.restartGrid();
-    }
-    else if (fadedReset)
-    {
-        firstEngine.fadeOutForClear();
-        secondEngine.fadeOutForClear();
-    }
+    // The block is cut at the engines' grid points, where the hand-over lands
+    // what is pending; the routing always matches the first engine's mode.
+    handOver.beginBlock (firstEngine, secondEngine);
 
     for (int start = 0; start < numSamples;)
     {
-        const bool faded = ! fadedReset || (firstEngine.isReadyForClear() && secondEngine.isReadyForClear());
-        if (firstEngine.isAtGridPoint() && faded)
-            handOver.applyPending (firstEngine, secondEngine);
-
+        handOver.beforePart (firstEngine, secondEngine);
         const int n = std::min (numSamples - start, (int) firstEngine.samplesToGridPoint());
         renderPart (buffer, start, n);
         start += n;

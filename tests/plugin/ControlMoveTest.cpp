@@ -189,48 +189,53 @@ TEST_P (ControlMoveTest, RidingItAddsNoCrackle)
 
 // A preset load or state restore while the tone plays: the old tail fades
 // out, the reverb is cleared, and the new one starts from silence, all
-// without a click.
+// without a click; also when the state switches Stereo, which the same clear
+// serves.
 TEST (ControlMove, ARestoreWhileAudioPlaysAddsNoCrackle)
 {
-    const auto input = tone();
-    const ControlMove size { "LateSize", 5, 0.6f, 0.3f, 0.3f, true };
-    const int restoreAt = moveStart / 512 * 512;   // a host block's start
-    const auto renderRestoring = [&]()
+    for (const ControlMove& change : { ControlMove { "LateSize", 5, 0.6f, 0.3f, 0.3f, true },
+                                     ControlMove { "Stereo", 14, 0.0f, 1.0f, 1.0f, false } })
     {
-        auto processor = makeProcessor();
-        for (int index = 0; index < corvalune::numParameters; ++index)
-            setParameter (*processor, index, index == size.index ? size.from : basis[index]);
-        processor->setRateAndBufferSizeDetails (rate, 512);
-        processor->prepareToPlay (rate, 512);
-
-        auto source = makeProcessor();
-        for (int index = 0; index < corvalune::numParameters; ++index)
-            setParameter (*source, index, index == size.index ? size.jumpTo : basis[index]);
-        juce::MemoryBlock state;
-        source->getStateInformation (state);
-
-        juce::AudioBuffer<float> output (input);
-        juce::MidiBuffer midi;
-        for (int start = 0; start < length; start += 512)
+        const auto input = tone();
+        const int restoreAt = moveStart / 512 * 512;   // a host block's start
+        const auto renderRestoring = [&]()
         {
-            if (start == restoreAt)
-                processor->setStateInformation (state.getData(), (int) state.getSize());
-            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, std::min (512, length - start));
-            processor->processBlock (block, midi);
-        }
-        return output;
-    };
+            auto processor = makeProcessor();
+            for (int index = 0; index < corvalune::numParameters; ++index)
+                setParameter (*processor, index, index == change.index ? change.from : basis[index]);
+            processor->setRateAndBufferSizeDetails (rate, 512);
+            processor->prepareToPlay (rate, 512);
 
-    const auto restored = renderRestoring();
-    const auto heldFrom = render (size, input, size.from, {});
-    const auto heldTo = render (size, input, size.jumpTo, {});
-    const Window windows[] = { { "around", restoreAt - 2400, restoreAt + 4800 }, { "after", restoreAt + 4800, restoreAt + 52800 } };
-    for (const auto& w : windows)
-    {
-        const double moved = crackleDb (restored, w);
-        const double held = std::max (crackleDb (heldFrom, w), crackleDb (heldTo, w));
-        std::printf ("[ move     ] restore   tone   %-6s %6.1f dBFS, held %6.1f, added %+5.1f dB\n", w.name, moved, held, moved - held);
-        EXPECT_TRUE (moved <= held + 6.0 || moved < -80.0) << w.name << ": " << moved << " dBFS against " << held;
+            auto source = makeProcessor();
+            for (int index = 0; index < corvalune::numParameters; ++index)
+                setParameter (*source, index, index == change.index ? change.jumpTo : basis[index]);
+            juce::MemoryBlock state;
+            source->getStateInformation (state);
+
+            juce::AudioBuffer<float> output (input);
+            juce::MidiBuffer midi;
+            for (int start = 0; start < length; start += 512)
+            {
+                if (start == restoreAt)
+                    processor->setStateInformation (state.getData(), (int) state.getSize());
+                juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, std::min (512, length - start));
+                processor->processBlock (block, midi);
+            }
+            return output;
+        };
+
+        const auto restored = renderRestoring();
+        const auto heldFrom = render (change, input, change.from, {});
+        const auto heldTo = render (change, input, change.jumpTo, {});
+        const Window windows[] = { { "around", restoreAt - 2400, restoreAt + 4800 }, { "after", restoreAt + 4800, restoreAt + 52800 } };
+        for (const auto& w : windows)
+        {
+            const double moved = crackleDb (restored, w);
+            const double held = std::max (crackleDb (heldFrom, w), crackleDb (heldTo, w));
+            std::printf ("[ move     ] restore %-9s tone %-6s %6.1f dBFS, held %6.1f, added %+5.1f dB\n", change.name, w.name, moved, held,
+                         moved - held);
+            EXPECT_TRUE (moved <= held + 6.0 || moved < -80.0) << change.name << ", " << w.name << ": " << moved << " dBFS against " << held;
+        }
     }
 }
 

@@ -162,7 +162,7 @@ const MoveCase expected[] = {
     { "jump Freeze", 0x3c296f340707815eull },
     { "ride all", 0x7e695f6e05ae53d2ull },
     { "restore", 0x61a7a70907b34873ull },
-    { "restore Stereo", 0xcd072300bd0a4979ull },
+    { "restore Stereo", 0x07eb6b6b4eb27e94ull },
     { "reset", 0x46f1cb0115529354ull },
 };
 } // namespace
