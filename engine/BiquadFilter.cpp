@@ -87,8 +87,8 @@ void BiquadFilter::computeCoefficientsAt (float f) noexcept
     {
         case lowPass:   setPass (k, true); break;
         case highPass:  setPass (k, false); break;
-        case lowShelf:  setLowShelf (k); break;
-        case highShelf: setHighShelf (k); break;
+        case lowShelf:  setShelf (k, true); break;
+        case highShelf: setShelf (k, false); break;
         default:        setIdentity(); break;
     }
 }
@@ -241,60 +241,56 @@ void BiquadFilter::setPass (float k, bool isLowPass) noexcept
     a2 = scaled (1.0 - kd / (double) q + k2, n);
 }
 
-void BiquadFilter::setLowShelf (float k) noexcept
+namespace
 {
-    const float v = shelfGain();
-    const float sqrt2Vf = std::sqrt (2.0f * v);
-    const auto kd = (double) k;
-    const double k2 = kd * kd;
-    const auto vd = (double) v;
-    const double sqrt2V = std::sqrt (2.0 * vd);
-
-    if (gainDb >= 0.0f)
+    // c0 + c1 K + c2 K^2, the shape of every shelf's numerator and denominator,
+    // in double and in float: the sections below are both read off it.
+    struct Quadratic
     {
-        const float n = 1.0f / (1.0f + sqrt2f * k + k * k);
-        b0 = scaled (1.0 + sqrt2V * kd + vd * k2, n);
-        b1 = scaled (2.0 * (vd * k2 - 1.0), n);
-        b2 = scaled (1.0 - sqrt2V * kd + vd * k2, n);
-        a1 = scaled (2.0 * (k2 - 1.0), n);
-        a2 = scaled (1.0 - sqrt2 * kd + k2, n);
-        return;
+        double c0, c1, c2;
+        float f0, f1, f2;
+    };
+
+    // The plain one, 1 + sqrt2 K + K^2, and the one of the gain,
+    // 1 + sqrt(2V) K + V K^2 (or with V and 1 swapped at the ends, `atTop`).
+    Quadratic plainQuadratic() noexcept
+    {
+        return { 1.0, sqrt2, 1.0, 1.0f, sqrt2f, 1.0f };
     }
 
-    const float n = 1.0f / (1.0f + sqrt2Vf * k + v * (k * k));
-    b0 = scaled (1.0 + sqrt2 * kd + k2, n);
-    b1 = scaled (2.0 * (k2 - 1.0), n);
-    b2 = scaled (1.0 - sqrt2 * kd + k2, n);
-    a1 = scaled (2.0 * (vd * k2 - 1.0), n);
-    a2 = scaled (1.0 - sqrt2V * kd + vd * k2, n);
-}
-
-void BiquadFilter::setHighShelf (float k) noexcept
-{
-    const float v = shelfGain();
-    const float sqrt2Vf = std::sqrt (2.0f * v);
-    const auto kd = (double) k;
-    const double k2 = kd * kd;
-    const auto vd = (double) v;
-    const double sqrt2V = std::sqrt (2.0 * vd);
-
-    if (gainDb >= 0.0f)
+    Quadratic gainQuadratic (float v, bool atTop) noexcept
     {
-        const float n = 1.0f / (1.0f + sqrt2f * k + k * k);
-        b0 = scaled (vd + sqrt2V * kd + k2, n);
-        b1 = scaled (2.0 * (k2 - vd), n);
-        b2 = scaled (vd - sqrt2V * kd + k2, n);
-        a1 = scaled (2.0 * (k2 - 1.0), n);
-        a2 = scaled (1.0 - sqrt2 * kd + k2, n);
-        return;
+        const auto vd = (double) v;
+        const double root = std::sqrt (2.0 * vd);
+        const float rootf = std::sqrt (2.0f * v);
+        return atTop ? Quadratic { vd, root, 1.0, v, rootf, 1.0f } : Quadratic { 1.0, root, vd, 1.0f, rootf, v };
     }
 
-    const float n = 1.0f / (v + sqrt2Vf * k + k * k);
-    b0 = scaled (1.0 + sqrt2 * kd + k2, n);
-    b1 = scaled (2.0 * (k2 - 1.0), n);
-    b2 = scaled (1.0 - sqrt2 * kd + k2, n);
-    a1 = scaled (2.0 * (k2 - vd), n);
-    a2 = scaled (vd - sqrt2V * kd + k2, n);
+    // A shelf: the numerator over the denominator, normalised by the
+    // denominator's K^0 coefficient, which is worked out in float.
+    void setShelfSection (BiquadFilter& f, const Quadratic& numerator, const Quadratic& denominator, float k) noexcept
+    {
+        const auto kd = (double) k;
+        const double k2 = kd * kd;
+        const float n = 1.0f / (denominator.f0 + denominator.f1 * k + denominator.f2 * (k * k));
+
+        f.b0 = scaled (numerator.c0 + numerator.c1 * kd + numerator.c2 * k2, n);
+        f.b1 = scaled (2.0 * (numerator.c2 * k2 - numerator.c0), n);
+        f.b2 = scaled (numerator.c0 - numerator.c1 * kd + numerator.c2 * k2, n);
+        f.a1 = scaled (2.0 * (denominator.c2 * k2 - denominator.c0), n);
+        f.a2 = scaled (denominator.c0 - denominator.c1 * kd + denominator.c2 * k2, n);
+    }
+} // namespace
+
+// A boost puts the gain's quadratic over the plain one; a cut, the plain one
+// over the gain's. The low shelf carries V on K^2, the high shelf on K^0.
+void BiquadFilter::setShelf (float k, bool isLowShelf) noexcept
+{
+    const Quadratic gain = gainQuadratic (shelfGain(), ! isLowShelf);
+    if (gainDb >= 0.0f)
+        setShelfSection (*this, gain, plainQuadratic(), k);
+    else
+        setShelfSection (*this, plainQuadratic(), gain, k);
 }
 
 // Inside the stability triangle of a second-order recursion.

@@ -55,8 +55,7 @@ private:
     [[nodiscard]] bool hasStablePoles() const noexcept;
     [[nodiscard]] float shelfGain() const noexcept;
     void setPass (float k, bool isLowPass) noexcept;
-    void setLowShelf (float k) noexcept;
-    void setHighShelf (float k) noexcept;
+    void setShelf (float k, bool isLowShelf) noexcept;
     void setIdentity() noexcept;
 };
 } // namespace corvalune

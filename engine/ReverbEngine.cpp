@@ -269,18 +269,19 @@ void ReverbEngine::updateLoopGain() noexcept
 // Delays, depths and coefficients become targets the elements move to on
 // the next grid point (at once while nothing sounds); rates act at once, as
 // the modulation's phase runs on smoothly at any rate.
+void ReverbEngine::voiceAllpass (ModulatedAllpass& allpass, ModulatedAllpass::Settings& target, float timeMs, float scale,
+                                 float rateHz, float coefficient) const noexcept
+{
+    allpass.interpolate = true;
+    allpass.rate = rateHz / (float) sampleRate * modRate;
+    target = { delaySamples (timeMs, scale, sampleRate), modulate * allpassDepthSamples, coefficient };
+}
+
 void ReverbEngine::updateDiffusers() noexcept
 {
-    const auto rate = (float) sampleRate;
-
     for (int32_t i = 0; i < 12; ++i)
-    {
-        auto& diffuser = diffusers[i];
-        diffuser.interpolate = true;
-        diffuser.rate = tables.diffuserRatesHz[i] / rate * modRate;
-        diffuserTargets[i] = { delaySamples (tables.diffuserTimesMs[i], earlySize, sampleRate), modulate * allpassDepthSamples,
-                               diffuserCoefficient };
-    }
+        voiceAllpass (diffusers[i], diffuserTargets[i], tables.diffuserTimesMs[i], earlySize, tables.diffuserRatesHz[i],
+                      diffuserCoefficient);
 }
 
 // Slots 4..7 (ahead of lines 2 and 3) keep their construction state: plain
@@ -291,11 +292,8 @@ void ReverbEngine::updateTank() noexcept
 
     for (int32_t j = 0; j < 4; ++j)
     {
-        auto& slot = tankAllpasses[j];
-        slot.interpolate = true;
-        slot.rate = tables.tankAllpassRatesHz[j] / rate * modRate;
-        tankAllpassTargets[j] = { delaySamples (tables.tankAllpassTimesMs[j], tankAllpassScale, sampleRate),
-                                  modulate * allpassDepthSamples, tankAllpassCoefficient };
+        voiceAllpass (tankAllpasses[j], tankAllpassTargets[j], tables.tankAllpassTimesMs[j], tankAllpassScale,
+                      tables.tankAllpassRatesHz[j], tankAllpassCoefficient);
 
         lines[j].rate = (double) (tables.lineRatesHz[j] / rate * modRate);
         lineTargets[j] = { delaySamples (tables.lineTimesMs[j], lateSize, sampleRate),

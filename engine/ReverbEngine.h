@@ -138,6 +138,8 @@ private:
     void clearShortMemories() noexcept;
     void updateSettings() noexcept;
     void updateLoopGain() noexcept;
+    void voiceAllpass (ModulatedAllpass& allpass, ModulatedAllpass::Settings& target, float timeMs, float scale, float rateHz,
+                       float coefficient) const noexcept;
     void updateDiffusers() noexcept;
     void updateTank() noexcept;
     void moveElements (int32_t samples) noexcept;
