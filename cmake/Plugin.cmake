@@ -103,6 +103,10 @@ endfunction()
 
 add_subdirectory(${CMAKE_SOURCE_DIR}/tools ${CMAKE_BINARY_DIR}/tools)
 
+if(NOT WIN32)
+    include(${CMAKE_CURRENT_LIST_DIR}/LinuxInstall.cmake)
+endif()
+
 # The LV2 bundle's Turtle files, written again after the framework's own step
 # (which ran in the builder's home folder): the same on every machine, the
 # factory bank as presets, and data that lv2_validate accepts. The library is
