@@ -148,7 +148,7 @@ TEST (PermanentIdentity, Lv2UriNamesTheBundlesPlugin)
 {
     const auto manifest = juce::File (CORVALUNE_LV2_BUNDLE).getChildFile ("manifest.ttl").loadFileAsString();
     EXPECT_TRUE (manifest.contains (juce::String ("<") + lv2Uri + ">"))
-        << "the LV2 bundle's manifest does not declare " << lv2Uri << changingItBreaksSessions << "\n" << manifest;
+        << "the LV2 bundle's manifest does not declare " << lv2Uri << changingItBreaksSessions;
 
     // A host finds it by that URI alone (main() makes the build's bundle the one found).
     juce::LV2PluginFormat format;
