@@ -13,14 +13,20 @@ else()
 endif()
 
 set(CORVALUNE_WEBSITE "https://larkspire.example" CACHE STRING "The maker's web page")
-set(CORVALUNE_LV2_URI "${CORVALUNE_WEBSITE}/plugins/corvalune")
+# The plug-in's identity, which hosts keep in every saved session: the LV2 URI
+# (a name, not a web address, so that it outlives any site) and the
+# manufacturer and plug-in codes, from which the VST3 class ids are made.
+# Never change them; tests/host/IdentityTest.cpp holds them. (The framework
+# warns when it configures that an LV2 URI should start with http: LV2 takes
+# any URI, and a URN is the form that does not hang on a web site.)
+set(CORVALUNE_LV2_URI "urn:larkspire:corvalune")
 
 juce_add_plugin(Corvalune
     PRODUCT_NAME "Corvalune"
     COMPANY_NAME "Larkspire Sound"
     COMPANY_WEBSITE "${CORVALUNE_WEBSITE}"
     COMPANY_EMAIL ""
-    VERSION "1.1.6"
+    VERSION "${PROJECT_VERSION}"
     PLUGIN_MANUFACTURER_CODE Lksd
     PLUGIN_CODE Cvlu
     FORMATS ${corvalune_formats}
@@ -96,6 +102,10 @@ function(corvalune_use_shared_code target)
 endfunction()
 
 add_subdirectory(${CMAKE_SOURCE_DIR}/tools ${CMAKE_BINARY_DIR}/tools)
+
+if(NOT WIN32)
+    include(${CMAKE_CURRENT_LIST_DIR}/LinuxInstall.cmake)
+endif()
 
 # The LV2 bundle's Turtle files, written again after the framework's own step
 # (which ran in the builder's home folder): the same on every machine, the

@@ -1,13 +1,18 @@
 ; The Windows installer (makensis, from the Windows build), for the whole
-; machine: the VST3 into the system's common VST3 folder, the standalone app
-; into Program Files with a Start-menu entry for all users, and an uninstaller
-; in the machine's list of programs. It writes nothing into the profile of the
-; user who runs it (often an administrator elevating for someone else): the
-; plug-in gives each user the factory presets on their own first run. The
-; uninstaller leaves every user's presets and settings alone. Works silently
-; with /S.
+; machine: the licence to accept, then the VST3 into the system's common VST3
+; folder, the standalone app with the licence texts into Program Files with a
+; Start-menu entry for all users, and an uninstaller in the machine's list of
+; programs. It writes nothing into the profile of the user who runs it (often
+; an administrator elevating for someone else): the plug-in gives each user
+; the factory presets on their own first run. The uninstaller leaves every
+; user's presets and settings alone. Works silently with /S. A reinstall goes
+; where the last install went, and one into another folder takes the program
+; out of the old one, so there is only ever one copy.
 ;
-; Defined on the command line: VERSION, VST3_BUNDLE, APP, OUTFILE.
+; Defined on the command line: VERSION, VST3_BUNDLE, APP, OUTFILE, and the
+; texts installed beside the app (Windows line ends): LICENSE (shown on the
+; licence page), COPYRIGHT (every part in the binaries and its licence),
+; FONT_LICENSE.
 
 Unicode true
 Target amd64-unicode
@@ -21,9 +26,15 @@ ManifestDPIAware true
 !define VST3_FOLDER "$COMMONFILES64\VST3\${PRODUCT}.vst3"
 !define START_MENU "$SMPROGRAMS\${MAKER}"
 
+!include "LogicLib.nsh"
+!include "MUI2.nsh"
+
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\${MAKER}\${PRODUCT}"
+; The installer is a 64-bit program, so this reads the 64-bit registry, where
+; the section below writes.
+InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 ShowInstDetails show
 
 VIProductVersion "${VERSION}.0"
@@ -34,10 +45,23 @@ VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "LegalCopyright" "${MAKER}"
 
-Page directory
-Page instfiles
-UninstPage uninstConfirm
-UninstPage instfiles
+!insertmacro MUI_PAGE_LICENSE "${LICENSE}"
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "English"
+
+; The program's files in a folder, and the folder when nothing else is left
+; in it: an old install's (before one into another folder) or the uninstaller's.
+!macro RemoveProgramFiles folder
+    Delete "${folder}\${PRODUCT}.exe"
+    Delete "${folder}\Uninstall ${PRODUCT}.exe"
+    Delete "${folder}\License.txt"
+    Delete "${folder}\Copyright.txt"
+    Delete "${folder}\OpenSans-LICENSE.txt"
+    RMDir "${folder}"
+!macroend
 
 Section "${PRODUCT}"
     SetRegView 64
@@ -48,8 +72,18 @@ Section "${PRODUCT}"
     SetOutPath "${VST3_FOLDER}"
     File /r "${VST3_BUNDLE}/*"
 
+    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $0 != ""
+    ${AndIf} $0 != $INSTDIR
+        !insertmacro RemoveProgramFiles "$0"
+        RMDir "$PROGRAMFILES64\${MAKER}"
+    ${EndIf}
+
     SetOutPath "$INSTDIR"
     File "${APP}"
+    File "/oname=License.txt" "${LICENSE}"
+    File "/oname=Copyright.txt" "${COPYRIGHT}"
+    File "/oname=OpenSans-LICENSE.txt" "${FONT_LICENSE}"
     WriteUninstaller "$INSTDIR\Uninstall ${PRODUCT}.exe"
     CreateDirectory "${START_MENU}"
     CreateShortcut "${START_MENU}\${PRODUCT}.lnk" "$INSTDIR\${PRODUCT}.exe"
@@ -74,9 +108,7 @@ Section "Uninstall"
     RMDir /r "${VST3_FOLDER}"
     Delete "${START_MENU}\${PRODUCT}.lnk"
     RMDir "${START_MENU}"
-    Delete "$INSTDIR\${PRODUCT}.exe"
-    Delete "$INSTDIR\Uninstall ${PRODUCT}.exe"
-    RMDir "$INSTDIR"
+    !insertmacro RemoveProgramFiles "$INSTDIR"
     RMDir "$PROGRAMFILES64\${MAKER}"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd

@@ -635,6 +635,9 @@ void GrainPitchShifter::reduceCounter() noexcept
 
 // Linear congruential generator, 0..32767, with its state in the instance:
 // the draws of one shifter never depend on what any other shifter does.
+// Multiplier 214013, increment 2531011, modulus 2^32, output bits 30..16: the
+// classic constants of the Microsoft C runtime's rand(), as the published
+// tables of linear congruential generators list them.
 int32_t GrainPitchShifter::nextRandom() noexcept
 {
     randomState = randomState * 214013u + 2531011u;

@@ -1,3 +1,11 @@
+# The version the plug-in, its About text and its hosts must show: the
+# project's, which lives in CMakeLists.txt alone.
+set_property(SOURCE
+        ${CMAKE_CURRENT_SOURCE_DIR}/plugin/ProcessorTest.cpp
+        ${CMAKE_CURRENT_SOURCE_DIR}/editor/EditorTest.cpp
+        ${CMAKE_CURRENT_SOURCE_DIR}/host/HostTest.cpp
+    APPEND PROPERTY COMPILE_DEFINITIONS CORVALUNE_PROJECT_VERSION="${PROJECT_VERSION}")
+
 # Tests that run the plug-in's own code (processor, state, render tool).
 file(GLOB plugin_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/plugin/*.cpp)
 # The render tool's host driver serves the tests that act like a host.
@@ -25,7 +33,8 @@ function(corvalune_add_host_test_program)
     juce_add_console_app(corvalune_host_tests PRODUCT_NAME "corvalune_host_tests")
     target_sources(corvalune_host_tests PRIVATE
         ${CMAKE_CURRENT_SOURCE_DIR}/host/HostTest.cpp
-        ${CMAKE_CURRENT_SOURCE_DIR}/host/HostedTextTest.cpp)
+        ${CMAKE_CURRENT_SOURCE_DIR}/host/HostedTextTest.cpp
+        ${CMAKE_CURRENT_SOURCE_DIR}/host/IdentityTest.cpp)
     target_compile_definitions(corvalune_host_tests PRIVATE
         JUCE_PLUGINHOST_VST3=1
         JUCE_MODAL_LOOPS_PERMITTED=1

@@ -221,7 +221,7 @@ TEST (AboutDialog, ShowsProductVersionMakerAndTheMakersPage)
     ASSERT_NE (title, nullptr);
     ASSERT_NE (link, nullptr);
 
-    EXPECT_EQ (title->getText(), "Corvalune 1.1.6\nDesigned by Larkspire Sound");
+    EXPECT_EQ (title->getText(), juce::String ("Corvalune ") + CORVALUNE_PROJECT_VERSION + "\nDesigned by Larkspire Sound");
     EXPECT_EQ (title->getBounds(), juce::Rectangle<int> (10, 30, 255, 50));
     EXPECT_EQ (link->getButtonText(), JucePlugin_ManufacturerWebsite);
     EXPECT_TRUE (link->getButtonText().startsWith ("https://"));

@@ -170,7 +170,7 @@ TEST_P (HostedPlugin, ShowsItsIdentity)
 
     if (juce::String (GetParam().formatName) == "VST3")
     {
-        EXPECT_EQ (description.version, "1.1.6");
+        EXPECT_EQ (description.version, CORVALUNE_PROJECT_VERSION);
         EXPECT_EQ (description.category, "Fx|Reverb");
     }
 }

@@ -63,6 +63,8 @@ private:
         }
     };
 
+    // The high-pass of R. Bristow-Johnson's "Cookbook formulae for audio EQ
+    // biquad filter coefficients" (the Audio EQ Cookbook), term for term.
     static Section highPass (double frequency, double q, double rate)
     {
         const double w = 2.0 * 3.14159265358979323846 * frequency / rate;

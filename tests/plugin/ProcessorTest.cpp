@@ -55,7 +55,7 @@ TEST (Processor, IdentityAndPrograms)
     EXPECT_EQ (processor->getProgramName (0), "-----");
 
     EXPECT_STREQ (JucePlugin_Manufacturer, "Larkspire Sound");
-    EXPECT_STREQ (JucePlugin_VersionString, "1.1.6");
+    EXPECT_STREQ (JucePlugin_VersionString, CORVALUNE_PROJECT_VERSION);
 }
 
 TEST (Processor, ParametersStartAtTheirDefaultsWithTheirTexts)
