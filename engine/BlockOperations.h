@@ -66,13 +66,12 @@ inline void sumScaledRampBlock (float* __restrict dest, const float* __restrict 
         dest[k] = a[k] + gains[k] * b[k];
 }
 
-// A crossfade with a weight per sample, exactly `from` at 0 and `to` at 1;
-// dest may be `to`.
-inline void crossfadeBlock (float* dest, const float* __restrict from, const float* to, const float* __restrict mix,
-                            int32_t n) noexcept
+// dest += weights * source, with a weight per sample.
+inline void addWeightedBlock (float* __restrict dest, const float* __restrict source, const float* __restrict weights,
+                              int32_t n) noexcept
 {
     for (int32_t k = 0; k < n; ++k)
-        dest[k] = (1.0f - mix[k]) * from[k] + mix[k] * to[k];
+        dest[k] += weights[k] * source[k];
 }
 
 // As mixWetAndDryBlock, with a gain per sample.

@@ -4,21 +4,49 @@
 
 namespace corvalune
 {
-void ControlMoves::Crossfade::jumpTo (int32_t setting) noexcept
+template <int32_t count>
+void ControlMoves::Blend<count>::jumpTo (int32_t setting) noexcept
 {
-    from = to = setting;
-    mix.jumpTo (1.0f);
+    for (int32_t s = 0; s < count; ++s)
+        weights[s].jumpTo (s == setting ? 1.0f : 0.0f);
+    target = setting;
+    heard = 1u << setting;
 }
 
-void ControlMoves::Crossfade::begin (int32_t target, int32_t samples) noexcept
+template <int32_t count>
+void ControlMoves::Blend<count>::moveTo (int32_t setting, int32_t samples) noexcept
 {
-    if (target == to || ! isSteady())
+    for (int32_t s = 0; s < count; ++s)
+        weights[s].moveTo (s == setting ? 1.0f : 0.0f, samples);
+    target = setting;
+}
+
+// The settings with a weight in this part are heard, and their weights
+// rendered; once every weight is steady only the target is.
+template <int32_t count>
+void ControlMoves::Blend<count>::render (int32_t n) noexcept
+{
+    heard = 1u << target;
+    if (! isMoving())
         return;
 
-    from = to;
-    to = target;
-    mix.jumpTo (0.0f);
-    mix.moveTo (1.0f, samples);
+    heard = 0;
+    for (int32_t s = 0; s < count; ++s)
+    {
+        if (! weighs (s))
+            continue;
+        heard |= 1u << s;
+        weights[s].render (values[s], n);
+    }
+}
+
+template <int32_t count>
+bool ControlMoves::Blend<count>::isMoving() const noexcept
+{
+    for (const auto& weight : weights)
+        if (! weight.isSteady())
+            return true;
+    return false;
 }
 
 ControlMoves::ControlMoves (int32_t sampleRate) noexcept
@@ -85,7 +113,7 @@ void ControlMoves::beginChunk (const Targets& targets) noexcept
     if (isSilent())
     {
         loop.jumpTo (targets.loopGain);
-        stage.jumpTo (targets.stage);
+        stage.jumpTo (targets.stage - 1);
         saturation.jumpTo (targets.saturation);
         shimmer.jumpTo (targets.shimmer);
     }
@@ -96,15 +124,14 @@ void ControlMoves::beginChunk (const Targets& targets) noexcept
         wet.moveTo (0.0f, samplesFor (stereoIndex));
     else
         wet.moveTo (targets.wet, samplesFor (wetIndex));
-    stage.begin (targets.stage, samplesFor (stagesIndex));
-    saturation.begin (targets.saturation, samplesFor (saturateIndex));
-    shimmer.begin (targets.shimmer, samplesFor (shimmerIndex));
+    stage.moveTo (targets.stage - 1, samplesFor (stagesIndex));
+    saturation.moveTo (targets.saturation, samplesFor (saturateIndex));
+    shimmer.moveTo (targets.shimmer, samplesFor (shimmerIndex));
 }
 
 void ControlMoves::renderPart (int32_t n) noexcept
 {
-    moving = { ! loop.isSteady(), ! dry.isSteady() || ! wet.isSteady(), ! stage.isSteady(),
-               ! saturation.isSteady(), ! input.isSteady(), ! shimmer.isSteady() };
+    moving = { ! loop.isSteady(), ! dry.isSteady() || ! wet.isSteady(), ! input.isSteady() };
 
     if (moving.input)
         input.render (inputGains, n);
@@ -115,12 +142,9 @@ void ControlMoves::renderPart (int32_t n) noexcept
         dry.render (dryGains, n);
         wet.render (wetGains, n);
     }
-    if (moving.stage)
-        stage.mix.render (stageMix, n);
-    if (moving.saturation)
-        saturation.mix.render (saturationMix, n);
-    if (moving.shimmer)
-        shimmer.mix.render (shimmerMix, n);
+    stage.render (n);
+    saturation.render (n);
+    shimmer.render (n);
 }
 
 void ControlMoves::partRendered() noexcept
@@ -138,4 +162,7 @@ void ControlMoves::join (const ControlMoves& first) noexcept
     if (life == Lifecycle::fresh)
         life = Lifecycle::silent;
 }
+template struct ControlMoves::Blend<3>;
+template struct ControlMoves::Blend<6>;
+template struct ControlMoves::Blend<12>;
 } // namespace corvalune

@@ -71,7 +71,7 @@ enum class ClearCause : int32_t
 // The one place where a change of setting is turned into a move: the engine
 // hands it the targets on each grid point, and reads back, part by part, the
 // values of whatever moves. It holds the lifecycle and the moves of the
-// levels, the loop gain, the input, and the crossfades between settings; the
+// levels, the loop gain, the input, and the blends of settings; the
 // delay elements take their moves' length from it.
 class ControlMoves
 {
@@ -82,24 +82,34 @@ public:
         float dry;
         float wet;
         float loopGain;
-        int32_t stage;        // diffuser stages heard
+        int32_t stage;        // diffuser stages heard, 1..12
         int32_t saturation;   // SaturationMode
         int32_t shimmer;      // ShimmerMode
     };
 
-    // A switch between two settings that cannot be mixed as numbers (a
-    // diffuser tap, a saturation curve, a mix of voices): both are rendered
-    // and crossfaded while `mix` moves from 0 (from) to 1 (to). A new setting
-    // waits for the crossfade under way to end.
-    struct Crossfade
+    // A mix of settings that cannot be mixed as numbers (the diffuser chain's
+    // taps, the saturation curves, the shimmer's modes): each setting has a
+    // weight that glides, by the one rule, to 1 for the target and to 0 for
+    // the others, so a new target starts from the mix as it stands. Steady,
+    // one setting is heard alone.
+    template <int32_t count>
+    struct Blend
     {
-        int32_t from = 0;
-        int32_t to = 0;
-        Glide mix;
+        Glide<float> weights[count];
+        int32_t target = 0;
+        uint32_t heard = 1;          // bit s: setting s has a weight in this part
+        float values[count][chunkLength] {};   // this part's weights, for the settings heard
 
-        [[nodiscard]] bool isSteady() const noexcept { return mix.isSteady(); }
+        // In the part rendered last.
+        [[nodiscard]] bool isSteady() const noexcept { return heard == (1u << target); }
+        [[nodiscard]] bool isHeard (int32_t setting) const noexcept { return (heard & (1u << setting)) != 0; }
+
+        // From now on: whether any weight moves, and whether setting s has one.
+        [[nodiscard]] bool isMoving() const noexcept;
+        [[nodiscard]] bool weighs (int32_t s) const noexcept { return ! (weights[s].isSteady() && weights[s].to == 0.0f); }
         void jumpTo (int32_t setting) noexcept;
-        void begin (int32_t target, int32_t samples) noexcept;
+        void moveTo (int32_t setting, int32_t samples) noexcept;
+        void render (int32_t n) noexcept;
     };
 
     // What moves in the part being rendered; its values are in the arrays.
@@ -107,10 +117,7 @@ public:
     {
         bool loop = false;
         bool gains = false;         // Dry or Wet: both arrays hold values
-        bool stage = false;
-        bool saturation = false;
         bool input = false;
-        bool shimmer = false;
     };
 
     explicit ControlMoves (int32_t sampleRate) noexcept;
@@ -155,23 +162,20 @@ public:
     // fade-in after the clear, so that both sides move as one.
     void join (const ControlMoves& first) noexcept;
 
-    // The steady values, and the crossfades.
+    // The steady values, and the blends.
     [[nodiscard]] float dryLevel() const noexcept { return dry.to; }
     [[nodiscard]] float wetLevel() const noexcept { return wet.to; }
     [[nodiscard]] float loopGain() const noexcept { return loop.to; }
-    [[nodiscard]] const Crossfade& stageFade() const noexcept { return stage; }
-    [[nodiscard]] const Crossfade& saturationFade() const noexcept { return saturation; }
-    [[nodiscard]] const Crossfade& shimmerFade() const noexcept { return shimmer; }
+    [[nodiscard]] const Blend<12>& stageBlend() const noexcept { return stage; }   // setting s: s + 1 stages
+    [[nodiscard]] const Blend<3>& saturationBlend() const noexcept { return saturation; }
+    [[nodiscard]] const Blend<6>& shimmerBlend() const noexcept { return shimmer; }
 
     // This part's values, valid where `moving` says so.
     Moving moving;
     float loopGains[chunkLength] {};
     float dryGains[chunkLength] {};
     float wetGains[chunkLength] {};
-    float stageMix[chunkLength] {};
-    float saturationMix[chunkLength] {};
     float inputGains[chunkLength] {};
-    float shimmerMix[chunkLength] {};
 
 private:
     [[nodiscard]] int32_t samplesFor (int32_t index) const noexcept { return ruleSamples[index]; }
@@ -181,11 +185,11 @@ private:
     int32_t ruleSamples[numParameters] {};   // each rule's time at this rate, at least a sample
     int32_t moveSamples = 1;                 // an element's move, and the input's fade-in
 
-    Glide loop;                     // the loop gain
-    Glide dry, wet;
-    Glide input { 1.0f, 1.0f, 0, 0 };   // the reverb's input, after a clear under way
-    Crossfade stage;                // the diffuser chain's tap, by stage count
-    Crossfade saturation;           // SaturationMode
-    Crossfade shimmer;              // ShimmerMode: the mix of the voices
+    Glide<float> loop;              // the loop gain
+    Glide<float> dry, wet;
+    Glide<float> input { 1.0f, 1.0f };   // the reverb's input, after a clear under way
+    Blend<12> stage;                // the diffuser chain's tap, by stage count
+    Blend<3> saturation;            // SaturationMode
+    Blend<6> shimmer;               // ShimmerMode: the mix of the voices
 };
 } // namespace corvalune

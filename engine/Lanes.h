@@ -55,6 +55,8 @@ struct One
 
     static One load (const T* p) noexcept { return { *p }; }
     static One broadcast (T x) noexcept { return { x }; }
+    static One sequence (T start) noexcept { return { start }; }   // start, start + 1, ... in the lanes
+    [[nodiscard]] T lowest() const noexcept { return v; }           // the smallest lane
     void store (T* p) const noexcept { *p = v; }
 
     friend One operator+ (One a, One b) noexcept { return { a.v + b.v }; }
@@ -65,6 +67,7 @@ struct One
     friend One max (One a, One b) noexcept { return { lanes::larger (a.v, b.v) }; }
     friend Mask1 operator<= (One a, One b) noexcept { return { a.v <= b.v }; }
     friend Mask1 operator< (One a, One b) noexcept { return { a.v < b.v }; }
+    friend Mask1 operator>= (One a, One b) noexcept { return { a.v >= b.v }; }
     friend One select (Mask1 m, One ifTrue, One ifFalse) noexcept { return m.v ? ifTrue : ifFalse; }
     friend One ifNaN (One x, One replacement) noexcept { return x.v != x.v ? replacement : x; }
     friend Int truncate (One x) noexcept { return lanes::truncated (x.v); }
@@ -102,6 +105,8 @@ struct Double2
 
     static Double2 load (const double* p) noexcept { return { _mm_loadu_pd (p) }; }
     static Double2 broadcast (double x) noexcept { return { _mm_set1_pd (x) }; }
+    static Double2 sequence (double start) noexcept { return { _mm_setr_pd (start, start + 1.0) }; }
+    [[nodiscard]] double lowest() const noexcept { return _mm_cvtsd_f64 (_mm_min_pd (v, _mm_unpackhi_pd (v, v))); }
     void store (double* p) const noexcept { _mm_storeu_pd (p, v); }
 
     friend Double2 operator+ (Double2 a, Double2 b) noexcept { return { _mm_add_pd (a.v, b.v) }; }
@@ -129,6 +134,13 @@ struct Float4
 
     static Float4 load (const float* p) noexcept { return { _mm_loadu_ps (p) }; }
     static Float4 broadcast (float x) noexcept { return { _mm_set1_ps (x) }; }
+    static Float4 sequence (float start) noexcept { return { _mm_setr_ps (start, start + 1.0f, start + 2.0f, start + 3.0f) }; }
+
+    [[nodiscard]] float lowest() const noexcept
+    {
+        const __m128 pairs = _mm_min_ps (v, _mm_shuffle_ps (v, v, _MM_SHUFFLE (2, 3, 0, 1)));
+        return _mm_cvtss_f32 (_mm_min_ps (pairs, _mm_shuffle_ps (pairs, pairs, _MM_SHUFFLE (1, 0, 3, 2))));
+    }
     static Float4 of (float a, float b, float c, float d) noexcept { return { _mm_setr_ps (a, b, c, d) }; }
     void store (float* p) const noexcept { _mm_storeu_ps (p, v); }
     [[nodiscard]] float lane0() const noexcept { return _mm_cvtss_f32 (v); }
@@ -151,6 +163,7 @@ struct Float4
 
     friend Mask4 operator<= (Float4 a, Float4 b) noexcept { return { _mm_cmple_ps (a.v, b.v) }; }
     friend Mask4 operator< (Float4 a, Float4 b) noexcept { return { _mm_cmplt_ps (a.v, b.v) }; }
+    friend Mask4 operator>= (Float4 a, Float4 b) noexcept { return { _mm_cmpge_ps (a.v, b.v) }; }
     friend Float4 select (Mask4 m, Float4 ifTrue, Float4 ifFalse) noexcept
     {
         return { _mm_or_ps (_mm_and_ps (m.v, ifTrue.v), _mm_andnot_ps (m.v, ifFalse.v)) };
@@ -194,6 +207,8 @@ struct Double2
 
     static Double2 load (const double* p) noexcept { return { { p[0], p[1] } }; }
     static Double2 broadcast (double x) noexcept { return { { x, x } }; }
+    static Double2 sequence (double start) noexcept { return { { start, start + 1.0 } }; }
+    [[nodiscard]] double lowest() const noexcept { return lanes::smaller (v[0], v[1]); }
     void store (double* p) const noexcept { p[0] = v[0], p[1] = v[1]; }
 
     template <typename Op>
@@ -218,6 +233,8 @@ struct Float4
 
     static Float4 load (const float* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
     static Float4 broadcast (float x) noexcept { return { { x, x, x, x } }; }
+    static Float4 sequence (float start) noexcept { return { { start, start + 1.0f, start + 2.0f, start + 3.0f } }; }
+    [[nodiscard]] float lowest() const noexcept { return lanes::smaller (lanes::smaller (v[0], v[1]), lanes::smaller (v[2], v[3])); }
     static Float4 of (float a, float b, float c, float d) noexcept { return { { a, b, c, d } }; }
     void store (float* p) const noexcept { std::memcpy (p, v, sizeof (v)); }
     [[nodiscard]] float lane0() const noexcept { return v[0]; }
@@ -247,6 +264,7 @@ struct Float4
 
     friend Mask4 operator<= (Float4 a, Float4 b) noexcept { return compare (a, b, [] (float x, float y) { return x <= y; }); }
     friend Mask4 operator< (Float4 a, Float4 b) noexcept { return compare (a, b, [] (float x, float y) { return x < y; }); }
+    friend Mask4 operator>= (Float4 a, Float4 b) noexcept { return compare (a, b, [] (float x, float y) { return x >= y; }); }
     friend Float4 select (Mask4 m, Float4 ifTrue, Float4 ifFalse) noexcept
     {
         Float4 r;
@@ -276,11 +294,24 @@ struct Double4
     Double2 low, high;
 
     static Double4 broadcast (double x) noexcept { return { Double2::broadcast (x), Double2::broadcast (x) }; }
+    static Double4 sequence (double start) noexcept { return { Double2::sequence (start), Double2::sequence (start + 2.0) }; }
+    static Double4 load (const double* p) noexcept { return { Double2::load (p), Double2::load (p + 2) }; }
+    [[nodiscard]] double lowest() const noexcept { return lanes::smaller (low.lowest(), high.lowest()); }
     friend Double4 operator+ (Double4 a, Double4 b) noexcept { return { a.low + b.low, a.high + b.high }; }
+    friend Double4 operator- (Double4 a, Double4 b) noexcept { return { a.low - b.low, a.high - b.high }; }
     friend Double4 operator* (Double4 a, Double4 b) noexcept { return { a.low * b.low, a.high * b.high }; }
 };
 
 #if CORVALUNE_SSE2_LANES
+// Comparisons of four doubles, as a mask over four floats.
+inline Mask4 packed (__m128d low, __m128d high) noexcept
+{
+    return { _mm_shuffle_ps (_mm_castpd_ps (low), _mm_castpd_ps (high), _MM_SHUFFLE (2, 0, 2, 0)) };
+}
+
+inline Mask4 operator< (Double4 a, Double4 b) noexcept { return packed (_mm_cmplt_pd (a.low.v, b.low.v), _mm_cmplt_pd (a.high.v, b.high.v)); }
+inline Mask4 operator>= (Double4 a, Double4 b) noexcept { return packed (_mm_cmpge_pd (a.low.v, b.low.v), _mm_cmpge_pd (a.high.v, b.high.v)); }
+
 inline Double4 widen (Float4 x) noexcept
 {
     return { { _mm_cvtps_pd (x.v) }, { _mm_cvtps_pd (_mm_movehl_ps (x.v, x.v)) } };
@@ -291,6 +322,16 @@ inline Float4 narrow (Double4 x) noexcept
     return { _mm_movelh_ps (_mm_cvtpd_ps (x.low.v), _mm_cvtpd_ps (x.high.v)) };
 }
 #else
+inline Mask4 operator< (Double4 a, Double4 b) noexcept
+{
+    return { { a.low.v[0] < b.low.v[0], a.low.v[1] < b.low.v[1], a.high.v[0] < b.high.v[0], a.high.v[1] < b.high.v[1] } };
+}
+
+inline Mask4 operator>= (Double4 a, Double4 b) noexcept
+{
+    return { { a.low.v[0] >= b.low.v[0], a.low.v[1] >= b.low.v[1], a.high.v[0] >= b.high.v[0], a.high.v[1] >= b.high.v[1] } };
+}
+
 inline Double4 widen (Float4 x) noexcept
 {
     return { { { (double) x.v[0], (double) x.v[1] } }, { { (double) x.v[2], (double) x.v[3] } } };

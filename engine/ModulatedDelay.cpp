@@ -31,20 +31,36 @@ namespace
         return (Real) sineOf (sineArgument ((double) phase));
     }
 
-    // The read of lanes L in precision Real: the two taps weighted, or the
-    // near one alone without interpolation.
-    template <typename Real, bool interpolated, typename L>
-    [[gnu::always_inline]] inline L readTaps (const float* near, const float* far, Real weightNear, Real weightFar) noexcept
+    // The lanes the weights of samples in lanes L take in precision Real.
+    template <typename Real, typename L>
+    using WeightLanes = std::conditional_t<std::is_same_v<Real, float>, L, decltype (widen (L {}))>;
+
+    template <typename W, typename L>
+    [[gnu::always_inline]] inline W asWeights (L x) noexcept
+    {
+        if constexpr (std::is_same_v<W, L>)
+            return x;
+        else
+            return widen (x);
+    }
+
+    // The one read of a delay: the two taps weighted in precision Real, or
+    // the near one alone without interpolation.
+    template <typename Real, bool interpolated, typename L, typename W = WeightLanes<Real, L>>
+    [[gnu::always_inline]] inline L readTaps (L near, L far, W weightNear, W weightFar) noexcept
     {
         if constexpr (! interpolated)
-            return L::load (near);
+            return near;
         else if constexpr (std::is_same_v<Real, float>)
-            return L::load (near) * L::broadcast (weightNear) + L::load (far) * L::broadcast (weightFar);
+            return near * weightNear + far * weightFar;
         else
-        {
-            using W = decltype (widen (L {}));
-            return narrow (widen (L::load (near)) * W::broadcast (weightNear) + widen (L::load (far)) * W::broadcast (weightFar));
-        }
+            return narrow (widen (near) * weightNear + widen (far) * weightFar);
+    }
+
+    template <typename Real, bool interpolated, typename L, typename W = WeightLanes<Real, L>>
+    [[gnu::always_inline]] inline L readTaps (const float* near, const float* far, W weightNear, W weightFar) noexcept
+    {
+        return readTaps<Real, interpolated, L> (L::load (near), interpolated ? L::load (far) : L {}, weightNear, weightFar);
     }
 } // namespace
 
@@ -139,6 +155,13 @@ void ModulatedDelay<Element, Real, length>::advancePhases (Real* sines, int32_t 
         return;
     }
 
+    // A phase that stands still keeps its sine: no need to work it out again.
+    if (step == (Real) 0 && lfoPhase <= (Real) 1 && lfoPhase == sinePhase)
+    {
+        std::fill (sines, sines + count, sine);
+        return;
+    }
+
     Real phase = lfoPhase;
     float arguments[Schedule::capacity] {};   // all set below; the compiler cannot tell
 
@@ -198,14 +221,10 @@ void ModulatedDelay<Element, Real, length>::process (const float* input, int32_t
     if (n <= 0)
         return;
 
-    const int32_t moved = isMoving() ? processMoving (input, n) : 0;
-    if (moved == n)
-        return;
-
-    if (isStationary())
-        processHeld (input + moved, output + moved, n - moved);
+    if (! isMoving() && isStationary())
+        processHeld (input, output, n);
     else
-        processModulated (input + moved, output + moved, n - moved);
+        processModulated (input, output, n);
 }
 
 // An element whose update would change nothing (no modulation, settings as
@@ -214,7 +233,7 @@ void ModulatedDelay<Element, Real, length>::process (const float* input, int32_t
 template <typename Element, typename Real, int32_t length>
 void ModulatedDelay<Element, Real, length>::processHeld (const float* input, float* out, int32_t n) noexcept
 {
-    renderRun (input, out, tap, n);
+    renderRun (input, out, tap, n, element().gain());
     samplesSinceUpdate = (samplesSinceUpdate + n - 1) % modulationInterval + 1;
 }
 
@@ -236,6 +255,12 @@ void ModulatedDelay<Element, Real, length>::processModulated (const float* input
     Real sines[Schedule::capacity];
     advancePhases (sines, updates);
 
+    if (isMoving())
+    {
+        processMoving (input, out, n, firstRun, updates, sines);
+        return;
+    }
+
     if (updates > 0)
     {
         constrainSettings();
@@ -245,18 +270,8 @@ void ModulatedDelay<Element, Real, length>::processModulated (const float* input
 
     samplesSinceUpdate = n > firstRun ? (n - firstRun - 1) % modulationInterval + 1 : samplesSinceUpdate + n;
 
-    int32_t shortest, longest;
-    schedule.bounds (first + updates, shortest, longest);
-
-    // Usually nothing in the part reaches the end of the memory and every tap
-    // lies at least a lane group back: then each run is one plain loop.
-    if (writeIndex + n <= length && writeIndex - longest - 1 >= 0 && shortest >= Float4::width)
-    {
-        renderClearRuns (input, out, schedule, firstRun, n);
-        return;
-    }
-
-    forEachRun (firstRun, n, [&] (int32_t j, int32_t i, int32_t run) { renderRun (input + i, out + i, schedule.get (j), run); });
+    const float gain = element().gain();
+    renderSteady (input, out, schedule, firstRun, n, gain);
 }
 
 namespace
@@ -272,7 +287,8 @@ namespace
         const auto body = [&] (auto lanes, int32_t k)
         {
             using L = decltype (lanes);
-            const L delayed = readTaps<Real, interpolated, L> (near + k, far + k, weightNear, weightFar);
+            using W = WeightLanes<Real, L>;
+            const L delayed = readTaps<Real, interpolated, L> (near + k, far + k, W::broadcast (weightNear), W::broadcast (weightFar));
             L written;
             const L result = Element::combine (delayed, L::load (input + k), written, L::broadcast (gain));
             written.store (write + k);
@@ -287,12 +303,31 @@ namespace
     }
 } // namespace
 
+// The runs of a part at the schedule's taps. Usually nothing in the part
+// reaches the end of the memory and every tap lies at least a lane group
+// back: then each run is one plain loop.
+template <typename Element, typename Real, int32_t length>
+void ModulatedDelay<Element, Real, length>::renderSteady (const float* input, float* out, const Schedule& schedule, int32_t firstRun,
+                                                          int32_t n, float gain) noexcept
+{
+    const int32_t runs = (firstRun > 0 ? 1 : 0) + (n - firstRun + modulationInterval - 1) / modulationInterval;
+    int32_t shortest, longest;
+    schedule.bounds (runs, shortest, longest);
+
+    if (writeIndex + n <= length && writeIndex - longest - 1 >= 0 && shortest >= Float4::width)
+    {
+        renderClearRuns (input, out, schedule, firstRun, n, gain);
+        return;
+    }
+
+    forEachRun (firstRun, n, [&] (int32_t j, int32_t i, int32_t run) { renderRun (input + i, out + i, schedule.get (j), run, gain); });
+}
+
 template <typename Element, typename Real, int32_t length>
 void ModulatedDelay<Element, Real, length>::renderClearRuns (const float* input, float* out, const Schedule& schedule,
-                                                             int32_t firstRun, int32_t n) noexcept
+                                                             int32_t firstRun, int32_t n, float gain) noexcept
 {
     float* const write = memory + writeIndex;
-    const float gain = element().gain();
 
     withReadPolicy ([&] (auto interpolated)
     {
@@ -312,12 +347,11 @@ void ModulatedDelay<Element, Real, length>::renderClearRuns (const float* input,
 // Renders `run` samples at one tap, in stretches cut where the write position
 // or a tap passes the memory's end, and moves the write position on.
 template <typename Element, typename Real, int32_t length>
-void ModulatedDelay<Element, Real, length>::renderRun (const float* input, float* out, const Tap& at, int32_t run) noexcept
+void ModulatedDelay<Element, Real, length>::renderRun (const float* input, float* out, const Tap& at, int32_t run, float gain) noexcept
 {
     const auto wrapped = [] (int32_t index) { return index < 0 ? index + length : index; };
     const auto advanced = [] (int32_t index, int32_t count) { return index + count == length ? 0 : index + count; };
     const bool wide = at.offset >= Float4::width;
-    const float gain = element().gain();
     int32_t near = wrapped (writeIndex - at.offset);
     int32_t far = wrapped (near - 1);
 
@@ -338,14 +372,324 @@ void ModulatedDelay<Element, Real, length>::renderRun (const float* input, float
 }
 
 //==============================================================================
+namespace
+{
+    // A stretch read along a straight line at one whole offset: sample k
+    // (counted in its run's interval) reads the delay from + k * step, the
+    // fraction past the offset weighting the far tap, with the coefficient
+    // gainFrom + k * gainStep.
+    template <typename Element, typename Real, bool interpolated>
+    [[gnu::always_inline]] inline void renderRampedStretch (const float* __restrict input, float* __restrict out, float* __restrict write,
+                                                            const float* __restrict near, const float* __restrict far, Real from,
+                                                            Real step, int32_t offset, float gainFrom, float gainStep, int32_t firstSample,
+                                                            int32_t count, bool wide) noexcept
+    {
+        const auto body = [&] (auto lanes, int32_t k)
+        {
+            using L = decltype (lanes);
+            using W = WeightLanes<Real, L>;
+            const float sample = (float) firstSample + (float) k;   // each lane's: this one, and one more per lane
+            const W fraction = W::broadcast (from) + (W::broadcast ((Real) sample) + W::sequence (0)) * W::broadcast (step)
+                               - W::broadcast ((Real) offset);
+            const L delayed = readTaps<Real, interpolated, L> (near + k, far + k, W::broadcast ((Real) 1) - fraction, fraction);
+            const L gain = L::broadcast (gainFrom) + (L::broadcast (sample) + L::sequence (0)) * L::broadcast (gainStep);
+            L written;
+            const L result = Element::combine (delayed, L::load (input + k), written, gain);
+            written.store (write + k);
+            result.store (out + k);
+        };
+
+        if (wide)
+            forEachLaneGroup<float> (count, body);
+        else
+            for (int32_t k = 0; k < count; ++k)
+                body (Float1 {}, k);
+    }
+
+    // A stretch read along a straight line whose whole offset steps once, by
+    // `shift` (1 or -1), from `offset`: each lane picks its own taps and
+    // fraction, exactly as a stretch at its offset would.
+    template <typename Element, typename Real, bool interpolated>
+    [[gnu::always_inline]] inline void renderRampedStep (const float* __restrict input, float* __restrict out, float* __restrict write,
+                                                         const float* __restrict near, Real from, Real step, int32_t offset, int32_t shift,
+                                                         float gainFrom, float gainStep, int32_t firstSample, int32_t count) noexcept
+    {
+        const float* const nearShifted = near - shift;
+        const auto body = [&] (auto lanes, int32_t k)
+        {
+            using L = decltype (lanes);
+            using W = WeightLanes<Real, L>;
+            const float sample = (float) firstSample + (float) k;
+            const W position = W::broadcast (from) + (W::broadcast ((Real) sample) + W::sequence (0)) * W::broadcast (step);
+            const auto shifted = shift > 0 ? position >= W::broadcast ((Real) (offset + 1)) : position < W::broadcast ((Real) offset);
+            const L correction = select (shifted, L::broadcast ((float) shift), L::broadcast (0.0f));
+            const W fraction = (position - W::broadcast ((Real) offset)) - asWeights<W> (correction);
+            const L nearTap = select (shifted, L::load (nearShifted + k), L::load (near + k));
+            const L farTap = select (shifted, L::load (nearShifted + k - 1), L::load (near + k - 1));
+            const L delayed = readTaps<Real, interpolated, L> (nearTap, farTap, W::broadcast ((Real) 1) - fraction, fraction);
+            const L gain = L::broadcast (gainFrom) + (L::broadcast (sample) + L::sequence (0)) * L::broadcast (gainStep);
+            L written;
+            const L result = Element::combine (delayed, L::load (input + k), written, gain);
+            written.store (write + k);
+            result.store (out + k);
+        };
+
+        forEachLaneGroup<float> (count, body);
+    }
+
+    // A glide's value at each of a part's updates (firstRun samples in, then
+    // every modulationInterval), as Glide::valueAt gives it, in lanes.
+    template <typename Real>
+    void valuesAtUpdates (const Glide<Real>& glide, int32_t firstRun, int32_t updates, Real* values) noexcept
+    {
+        const int32_t start = glide.position + firstRun;
+        if (start >= glide.length)
+        {
+            std::fill (values, values + updates, glide.to);
+            return;
+        }
+
+        const Real inverse = glide.inverseLength();
+        const Real span = glide.to - glide.from;
+        const Real speedSpan = glide.speed * (Real) glide.length;
+        const bool carried = glide.speed != (Real) 0;
+
+        forEachLaneGroup<Real> (updates, [&] (auto lanes, int32_t u)
+        {
+            using L = decltype (lanes);
+            const L at = L::broadcast ((Real) (start + u * modulationInterval)) + L::sequence (0) * L::broadcast ((Real) modulationInterval);
+            const L left = max (L::broadcast ((Real) glide.length) - at, L::broadcast (0)) * L::broadcast (inverse);   // of the move
+            L value = L::broadcast (glide.to) - L::broadcast (span) * (left * left * (L::broadcast (3) - L::broadcast (2) * left));
+            if (carried)
+                value = value + L::broadcast (speedSpan) * (L::broadcast (1) - left) * left * left;
+            value.store (values + u);
+        });
+    }
+} // namespace
+
+// A part's runs while settings move, each at its line: read along it where
+// the delay moves, held where it does not. Runs clear of the memory's end, at
+// delays of at least a lane group, go in one plain loop each, where the
+// offset holds through the run or steps once (sample by sample only where a
+// fast move steps it further); the rest cut their stretches at the end.
+template <typename Element, typename Real, int32_t length>
+template <bool interpolated>
+void ModulatedDelay<Element, Real, length>::renderLines (const float* input, float* out, int32_t n, int32_t firstRun,
+                                                         int32_t firstSample, const Ramp* lines) noexcept
+{
+    forEachRun (firstRun, n, [&] (int32_t j, int32_t i, int32_t run)
+    {
+        const Ramp& line = lines[j];
+        float* const write = memory + writeIndex;
+        const bool fits = writeIndex + run <= length;
+
+        // The near tap of the run's first sample at `offset`, and whether the
+        // taps up to `below` samples further back, and `above` samples past
+        // the run's end, lie clear of the memory's end.
+        const auto nearAt = [this] (int32_t offset) { return writeIndex - offset < 0 ? writeIndex - offset + length : writeIndex - offset; };
+        const auto clearOf = [&] (int32_t near, int32_t below, int32_t above) { return fits && near - below >= 0 && near + run + above <= length; };
+
+        if (! line.active)
+        {
+            const Tap at = Schedule::tapFor (line.from, line.from, maxDelay);
+            const int32_t near = nearAt (at.offset);
+            if (! (clearOf (near, 1, 0) && at.offset >= Float4::width))
+            {
+                renderRun (input + i, out + i, at, run, line.gainFrom);
+                return;
+            }
+
+            renderStretch<Element, Real, interpolated> (input + i, out + i, write, memory + near, memory + near - 1, at.weightNear,
+                                                        at.weightFar, line.gainFrom, run, true);
+        }
+        else
+        {
+            const int32_t k0 = (j == 0 && firstRun > 0) ? firstSample : 1;
+            const auto offsetAt = [&line] (int32_t k) { return (int32_t) (line.from + (Real) k * line.step); };
+            const int32_t offset = offsetAt (k0);
+            const int32_t shift = offsetAt (k0 + run - 1) - offset;
+            const int32_t near = nearAt (offset);
+
+            if (! (shift >= -1 && shift <= 1 && clearOf (near, 2, 1) && std::min (offset, offset + shift) >= Float4::width))
+            {
+                renderRampedRun (input + i, out + i, line, k0, run);
+                return;
+            }
+
+            // Whole runs, the usual case, with their length known to the compiler.
+            const auto render = [&] (int32_t count)
+            {
+                if (shift == 0)
+                    renderRampedStretch<Element, Real, interpolated> (input + i, out + i, write, memory + near, memory + near - 1,
+                                                                      line.from, line.step, offset, line.gainFrom, line.gainStep, k0,
+                                                                      count, true);
+                else
+                    renderRampedStep<Element, Real, interpolated> (input + i, out + i, write, memory + near, line.from, line.step,
+                                                                   offset, shift, line.gainFrom, line.gainStep, k0, count);
+            };
+
+            if (run == modulationInterval)
+                render (modulationInterval);
+            else
+                render (run);
+        }
+
+        writeIndex = writeIndex + run == length ? 0 : writeIndex + run;
+    });
+}
+
+// The samples of a run read along a line, in stretches cut where the whole
+// offset changes or the write position or a tap passes the memory's end.
+// firstSample counts the run's first sample in its interval.
+template <typename Element, typename Real, int32_t length>
+void ModulatedDelay<Element, Real, length>::renderRampedRun (const float* input, float* out, const Ramp& line, int32_t firstSample,
+                                                             int32_t run) noexcept
+{
+    const auto wrapped = [] (int32_t index) { return index < 0 ? index + length : index; };
+    const auto offsetAt = [&line] (int32_t k) { return (int32_t) (line.from + (Real) k * line.step); };
+
+    for (int32_t done = 0; done < run;)
+    {
+        const int32_t first = firstSample + done;
+        const int32_t offset = offsetAt (first);
+
+        // The line is straight: the offset holds through the run, or changes
+        // once or a few times; find where.
+        int32_t count = run - done;
+        if (offsetAt (first + count - 1) != offset)
+            for (count = 1; offsetAt (first + count) == offset; ++count) {}
+
+        const int32_t near = wrapped (writeIndex - offset);
+        const int32_t far = wrapped (near - 1);
+        count = std::min ({ count, length - writeIndex, length - near, length - far });
+
+        withReadPolicy ([&] (auto interpolated)
+        {
+            renderRampedStretch<Element, Real, decltype (interpolated)::value> (
+                input + done, out + done, memory + writeIndex, memory + near, memory + far, line.from, line.step, offset,
+                line.gainFrom, line.gainStep, first, count, offset >= Float4::width);
+        });
+
+        done += count;
+        writeIndex = writeIndex + count == length ? 0 : writeIndex + count;
+    }
+}
+
+// While settings move, each update's delay comes from the moves' values at
+// that update. A run whose delay moves by more than the modulation itself
+// ever steps it (largestHeldStep), or whose coefficient moves, is read along
+// the line from the delay before to its own; the others are held, as the
+// still paths hold them, and a part with no such run takes the still path.
+// When the moves had ended by the last update, the settings take their
+// targets.
+template <typename Element, typename Real, int32_t length>
+void ModulatedDelay<Element, Real, length>::processMoving (const float* input, float* out, int32_t n, int32_t firstRun,
+                                                           int32_t updates, const Real* sines) noexcept
+{
+    constexpr Real perSample = (Real) 1 / (Real) modulationInterval;   // exact: a power of two
+    const int32_t before = samplesSinceUpdate;
+    Real bases[Schedule::capacity], depths[Schedule::capacity], positions[Schedule::capacity], gains[Schedule::capacity];
+
+    valuesAtUpdates (baseMove, firstRun, updates, bases);
+    valuesAtUpdates (depthMove, firstRun, updates, depths);
+    valuesAtUpdates (gainMove, firstRun, updates, gains);
+    Schedule::positionsFor (sines, depths, bases, positions, updates, maxDelay);
+
+    // Every run's line: the one under way, then one per update.
+    Ramp lines[Schedule::capacity];
+    int32_t count = 0;
+    bool ramped = false;
+    Real from = (Real) tap.offset + tap.weightFar;
+    float gainFrom = updateGain;
+    if (firstRun > 0)
+    {
+        lines[count++] = ramp.active ? ramp : Ramp { from, 0, gainFrom, 0.0f, false };
+        ramped = ramp.active;
+    }
+
+    for (int32_t u = 0; u < updates; ++u)
+    {
+        const auto gain = (float) gains[u];
+        const bool moves = std::abs (positions[u] - from) > largestHeldStep || gain != gainFrom;
+        lines[count++] = moves ? Ramp { from, (positions[u] - from) * perSample, gainFrom, (gain - gainFrom) * (float) perSample, true }
+                               : Ramp { positions[u], 0, gain, 0.0f, false };
+        ramped = ramped || moves;
+        from = positions[u];
+        gainFrom = gain;
+    }
+
+    if (ramped)
+    {
+        withReadPolicy ([&] (auto interpolated) { renderLines<decltype (interpolated)::value> (input, out, n, firstRun, before + 1, lines); });
+    }
+    else
+    {
+        Schedule schedule;
+        const int32_t first = firstRun > 0 ? 1 : 0;
+        if (first == 1)
+            schedule.set (0, tap);
+        schedule.tapsAt (positions, updates, first, maxDelay);
+        renderSteady (input, out, schedule, firstRun, n, gainFrom);
+    }
+
+    ramp = lines[count - 1];
+    if (updates > 0)
+    {
+        tap = Schedule::tapFor (positions[updates - 1], positions[updates - 1], maxDelay);
+        updateGain = (float) gains[updates - 1];
+    }
+
+    samplesSinceUpdate = n > firstRun ? (n - firstRun - 1) % modulationInterval + 1 : samplesSinceUpdate + n;
+    baseMove.advance (n);
+    depthMove.advance (n);
+    gainMove.advance (n);
+
+    // A ramp under way ends with its interval. The move is over once the
+    // moves had ended by the last update: the next update's run then follows
+    // no move.
+    if (samplesSinceUpdate == modulationInterval)
+        ramp.active = false;
+
+    const auto settled = [this] (const Glide<Real>& g) { return g.position - samplesSinceUpdate >= g.length; };
+    if (settled (baseMove) && settled (depthMove) && settled (gainMove) && ! ramp.active)
+        finishMove();
+}
+
 template <typename Element, typename Real, int32_t length>
 void ModulatedDelay<Element, Real, length>::moveTo (const Settings& target, int32_t samples) noexcept
 {
-    if (samples <= 0 && isMoving())
-        finishMove();
-
-    if (move.take (target, { baseDelay, depth, coefficientNow() }, samples))
+    if (samples <= 0)
+    {
+        // At once, from the next update; the moves end where they are.
+        baseMove.jumpTo ((Real) target.baseDelay);
+        depthMove.jumpTo (target.depth);
+        gainMove.jumpTo (target.coefficient);
+        ramp.active = false;
+        moving = false;
         adopt (target);
+        return;
+    }
+
+    // A move starts from the settings in force when none is under way.
+    if (! isMoving())
+    {
+        baseMove.jumpTo ((Real) baseDelay);
+        depthMove.jumpTo (depth);
+        gainMove.jumpTo (coefficientNow());
+        updateGain = element().gain();
+    }
+
+    // An element held at the sine's zero (no modulation yet) hears nothing
+    // of its depth: a new one is taken at once.
+    if (rate == (Real) 0 && sine == (Real) 0 && lfoPhase == sinePhase)
+        depthMove.jumpTo (target.depth);
+
+    const auto distance = (double) std::abs ((Real) target.baseDelay - baseMove.current());
+    const auto bounded = (int32_t) std::ceil (1.5 * distance / maxDelaySpeed);   // the S-curve's steepest slope is 1.5 x the mean
+    baseMove.moveTo ((Real) target.baseDelay, std::max (samples, bounded));
+    depthMove.moveTo (target.depth, samples);
+    gainMove.moveTo (target.coefficient, samples);
+    moving = moving || ! (baseMove.isSteady() && depthMove.isSteady() && gainMove.isSteady());
 }
 
 template <typename Element, typename Real, int32_t length>
@@ -356,73 +700,14 @@ void ModulatedDelay<Element, Real, length>::adopt (const Settings& settings) noe
     static_cast<Element&> (*this).setGain ((float) settings.coefficient);
 }
 
-// The settings arrive, and the tap of the last update follows them, so the
-// steady paths carry on from here.
+// The settings take the moves' targets; the next update computes the delay
+// from them, as the held paths do.
 template <typename Element, typename Real, int32_t length>
 void ModulatedDelay<Element, Real, length>::finishMove() noexcept
 {
-    adopt (move.to);
-    move.length = 0;
+    adopt ({ (int32_t) baseMove.to, depthMove.to, gainMove.to });
     constrainSettings();
-    tap = tapAt (sine);
-}
-
-// The read of a delay of `position` samples behind `index`, as the steady
-// paths read it.
-template <typename Element, typename Real, int32_t length>
-Real ModulatedDelay<Element, Real, length>::delayedAt (int32_t index, Real position) const noexcept
-{
-    const Tap at = Schedule::tapFor (position, (Real) 1, maxDelay);
-    int32_t near = index - at.offset;
-    if (near < 0)
-        near += length;
-    const int32_t far = near == 0 ? length - 1 : near - 1;
-
-    if (! element().interpolates())
-        return (Real) memory[near];
-    return (Real) memory[near] * at.weightNear + (Real) memory[far] * at.weightFar;
-}
-
-// Sample by sample while a move lasts, with the modulation updated on the
-// same samples as the steady paths update it. Returns the samples rendered,
-// up to the end of the move.
-template <typename Element, typename Real, int32_t length>
-int32_t ModulatedDelay<Element, Real, length>::processMoving (const float* input, int32_t n) noexcept
-{
-    const Settings& from = move.from;
-    const Settings& to = move.to;
-    const auto read = move.template delayRead<Real>();
-    const Real inverseLength = (Real) 1 / (Real) move.length;
-
-    for (int32_t k = 0; k < n; ++k)
-    {
-        if (samplesSinceUpdate >= modulationInterval)
-        {
-            advancePhase();
-            samplesSinceUpdate = 0;
-        }
-
-        const Real m = move.advance (inverseLength);
-        const Real swing = (from.depth + (to.depth - from.depth) * m) * sine;
-        const Real g = from.coefficient + (to.coefficient - from.coefficient) * m;
-
-        const auto readAt = [this, index = writeIndex] (Real position) { return delayedAt (index, position); };
-        const Float1 delayed { (float) read.delayed (readAt, swing, m) };
-        Float1 written;
-        output[k] = Element::combine (delayed, Float1 { input[k] }, written, Float1 { (float) g }).v;
-        memory[writeIndex] = written.v;
-
-        if (++writeIndex == length)
-            writeIndex = 0;
-        ++samplesSinceUpdate;
-
-        if (move.isOver())
-        {
-            finishMove();
-            return k + 1;
-        }
-    }
-    return n;
+    moving = false;
 }
 
 template class ModulatedDelay<ModulatedAllpass, float, ModulatedAllpass::memoryLength>;

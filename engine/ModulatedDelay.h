@@ -2,7 +2,7 @@
 
 #include "DelayLimits.h"
 #include "EngineConstants.h"
-#include "SettingsMove.h"
+#include "Glide.h"
 #include "TapSchedule.h"
 
 #include <cstdint>
@@ -27,6 +27,16 @@ namespace corvalune
 // The delay is read before the sample is written. For a delay of at least one
 // sample that is the same as writing first, so the elements may differ in the
 // order their definitions give.
+//
+// A move (the engine's moveTo) glides the base delay, the depth and the
+// coefficient by the one rule of Glide.h, evaluated once per run like the
+// modulation, on the same batched path. While the delay moves, each run is
+// read along a straight line from the delay at the update before it to the
+// delay at its own, so the read never steps; a still element holds its delay
+// over the run as ever. The base delay moves at most maxDelaySpeed samples per
+// sample: a tape-like bend of the pitch by under a semitone, rather than a
+// crossfade of two taps, which would lose level to their phase difference,
+// element after element and round the loop.
 template <typename Element, typename Real, int32_t length>
 class ModulatedDelay
 {
@@ -66,13 +76,21 @@ public:
         }
     };
 
-    // Takes `target` over `samples` on an S-curve: the coefficient and depth
-    // glide, and so does a short change of delay; a longer one is crossfaded
-    // in from the old one's tap. Nothing steps. With 0 samples the settings
-    // change at once (a move under way ends there). A new target during a
-    // move waits for the next call after it.
+    // Glides to `target`: the depth and coefficient over `samples`, the base
+    // delay over that or longer, at no more than maxDelaySpeed. A new target
+    // starts from where the settings stand. With 0 samples the settings change
+    // at once, from the next update (a move under way ends there).
     void moveTo (const Settings& target, int32_t samples) noexcept;
-    [[nodiscard]] bool isMoving() const noexcept { return move.isMoving(); }
+    [[nodiscard]] bool isMoving() const noexcept { return moving; }
+
+    // Samples a moving delay may change per sample: a pitch bend of up to
+    // 10 %, under two semitones.
+    static constexpr double maxDelaySpeed = 0.1;
+
+    // The most a moving delay may change over a run and still be held
+    // through it, as the modulation holds its own steps (at its deepest and
+    // fastest about 0.2 samples a run).
+    static constexpr Real largestHeldStep = (Real) 0.02;
 
     // Settings, written directly by the engine; baseDelay, depth and rate act
     // from the next modulation update.
@@ -105,15 +123,30 @@ private:
     [[nodiscard]] Tap tapAt (Real s) const noexcept;
     [[nodiscard]] bool isStationary() const noexcept;
 
+    // A run read along a straight line: sample k of the run's interval (1
+    // at the first after its update, modulationInterval at the last) reads
+    // the delay from + k * step, with the coefficient gainFrom + k * gainStep.
+    struct Ramp
+    {
+        Real from = 0;
+        Real step = 0;
+        float gainFrom = 0.0f;
+        float gainStep = 0.0f;
+        bool active = false;        // the current interval is read so
+    };
+
     void processHeld (const float* input, float* out, int32_t n) noexcept;
     void processModulated (const float* input, float* out, int32_t n) noexcept;
-    [[nodiscard]] int32_t processMoving (const float* input, int32_t n) noexcept;
+    void processMoving (const float* input, float* out, int32_t n, int32_t firstRun, int32_t updates, const Real* sines) noexcept;
     void finishMove() noexcept;
     void adopt (const Settings& settings) noexcept;
 
-    void renderClearRuns (const float* input, float* out, const Schedule& schedule, int32_t firstRun, int32_t n) noexcept;
-    void renderRun (const float* input, float* out, const Tap& tap, int32_t run) noexcept;
-    [[nodiscard]] Real delayedAt (int32_t index, Real position) const noexcept;
+    void renderSteady (const float* input, float* out, const Schedule& schedule, int32_t firstRun, int32_t n, float gain) noexcept;
+    void renderClearRuns (const float* input, float* out, const Schedule& schedule, int32_t firstRun, int32_t n, float gain) noexcept;
+    void renderRun (const float* input, float* out, const Tap& tap, int32_t run, float gain) noexcept;
+    void renderRampedRun (const float* input, float* out, const Ramp& line, int32_t firstSample, int32_t run) noexcept;
+    template <bool interpolated>
+    void renderLines (const float* input, float* out, int32_t n, int32_t firstRun, int32_t firstSample, const Ramp* lines) noexcept;
 
     float memory[length] {};
     float output[chunkLength] {};
@@ -124,6 +157,9 @@ private:
     Real sine = 0;                    // of the modulation at sinePhase
     Tap tap { 0, 1, 0 };              // the delay now: whole samples and the taps' weights
     CheckedDelayLimits<Real> limits;
-    SettingsMove<Settings> move { {}, {}, { -1, 0, 0 } };
+    Glide<Real> baseMove, depthMove, gainMove;   // while settings move
+    Ramp ramp;                        // the current interval's, while settings move
+    float updateGain = 0.0f;          // the coefficient at the last update, while settings move
+    bool moving = false;              // from a move's start until the runs no longer follow it
 };
 } // namespace corvalune

@@ -421,17 +421,22 @@ void ReverbEngine::beginMoves() noexcept
                         (int32_t) saturationMode, (int32_t) shimmerMode });
 }
 
-// The voices heard in this chunk render; while the mode crossfades, those of
-// both modes. The others are fed their input and their grains run on unheard,
-// so that a voice that comes on sounds as if it had been on all along.
+// The voices heard in this chunk render; while the mode moves, those of every
+// mode with a weight. The others are fed their input and their grains run on
+// unheard, so that a voice that comes on sounds as if it had been on all
+// along.
 void ReverbEngine::beginShimmerChunk() noexcept
 {
-    const auto& fade = moves.shimmerFade();
-    const auto from = (ShimmerMode) fade.from;
-    chunkShimmer = (ShimmerMode) fade.to;
-    const bool fading = ! fade.isSteady();
-    chunkUp = upVoiceOn (chunkShimmer) || (fading && upVoiceOn (from));
-    chunkDown = downVoiceOn (chunkShimmer) || (fading && downVoiceOn (from));
+    const auto& blend = moves.shimmerBlend();
+    chunkShimmer = (ShimmerMode) blend.target;
+    chunkUp = chunkDown = false;
+    for (int32_t mode = 0; mode < 6; ++mode)
+    {
+        if (! blend.weighs (mode))
+            continue;
+        chunkUp = chunkUp || upVoiceOn ((ShimmerMode) mode);
+        chunkDown = chunkDown || downVoiceOn ((ShimmerMode) mode);
+    }
 
     upShifter.beginChunk (chunkLength);
     downShifter.beginChunk (chunkLength);
@@ -508,6 +513,19 @@ void ReverbEngine::processStereoPart (ReverbEngine& first, ReverbEngine& second,
     second.mixOutput (inL, inR, left, right, n);
 }
 
+// A blend of settings while it moves: each setting heard, weighted, into
+// dest. signal (setting, scratch) gives the setting's block, made in scratch
+// where it must be made.
+template <int32_t count, typename Signal>
+void ReverbEngine::mixBlend (const ControlMoves::Blend<count>& blend, float* dest, int32_t n, Signal signal) noexcept
+{
+    float scratch[chunkLength];
+    zeroBlock (dest, n);
+    for (int32_t s = 0; s < count; ++s)
+        if (blend.isHeard (s))
+            addWeightedBlock (dest, signal (s, scratch), blend.values[s], n);
+}
+
 // The diffuser chain, tapped after the chosen number of stages, and the shimmer.
 void ReverbEngine::diffuse (const float* input, float* diffused, int32_t n) noexcept
 {
@@ -515,12 +533,11 @@ void ReverbEngine::diffuse (const float* input, float* diffused, int32_t n) noex
     for (int32_t k = 1; k < 12; ++k)
         diffusers[k].process (diffusers[k - 1].getOutput(), n);
 
-    const auto& fade = moves.stageFade();
-    const float* tap = diffusers[fade.to - 1].getOutput();
-    if (! moves.moving.stage)
-        copyBlock (diffused, tap, n);
+    const auto& blend = moves.stageBlend();
+    if (blend.isSteady())
+        copyBlock (diffused, diffusers[blend.target].getOutput(), n);
     else
-        crossfadeBlock (diffused, diffusers[fade.from - 1].getOutput(), tap, moves.stageMix, n);
+        mixBlend (blend, diffused, n, [this] (int32_t s, float*) { return diffusers[s].getOutput(); });
 
     applyShimmer (diffused, n);
 }
@@ -539,19 +556,21 @@ void ReverbEngine::prepareTankInput (const float* diffused, float* work, int32_t
 
 void ReverbEngine::saturate (float* work, int32_t n) const noexcept
 {
-    const auto& fade = moves.saturationFade();
-    const auto curve = (SaturationMode) fade.to;
-    if (! moves.moving.saturation)
+    const auto& blend = moves.saturationBlend();
+    if (blend.isSteady())
     {
-        saturateBlock (curve, work, n);
+        saturateBlock ((SaturationMode) blend.target, work, n);
         return;
     }
 
-    float old[chunkLength];
-    copyBlock (old, work, n);
-    saturateBlock ((SaturationMode) fade.from, old, n);
-    saturateBlock (curve, work, n);
-    crossfadeBlock (work, old, work, moves.saturationMix, n);
+    float in[chunkLength];
+    copyBlock (in, work, n);
+    mixBlend (blend, work, n, [&in, n] (int32_t curve, float* scratch)
+    {
+        copyBlock (scratch, in, n);
+        saturateBlock ((SaturationMode) curve, scratch, n);
+        return scratch;
+    });
 }
 
 // Lines 0 and 2 make the left side, lines 1 and 3 the right. While Dry or
@@ -605,17 +624,21 @@ void ReverbEngine::applyShimmer (float* diffused, int32_t n) noexcept
     else
         downShifter.feedPart (diffused, n);
 
-    if (! moves.moving.shimmer)
+    const auto& blend = moves.shimmerBlend();
+    if (blend.isSteady())
     {
         mixVoices (chunkShimmer, diffused, up, down, n);
         return;
     }
 
-    float old[chunkLength];
-    copyBlock (old, diffused, n);
-    mixVoices ((ShimmerMode) moves.shimmerFade().from, old, up, down, n);
-    mixVoices (chunkShimmer, diffused, up, down, n);
-    crossfadeBlock (diffused, old, diffused, moves.shimmerMix, n);
+    float in[chunkLength];
+    copyBlock (in, diffused, n);
+    mixBlend (blend, diffused, n, [&] (int32_t mode, float* scratch)
+    {
+        copyBlock (scratch, in, n);
+        mixVoices ((ShimmerMode) mode, scratch, up, down, n);
+        return scratch;
+    });
 }
 
 // The diffused signal (in `diffused`) and the voices of a mode, in place.

@@ -156,6 +156,8 @@ private:
     void beginShimmerChunk() noexcept;
     void applyShimmer (float* diffused, int32_t n) noexcept;
     static void mixVoices (ShimmerMode mode, float* diffused, const float* up, const float* down, int32_t n) noexcept;
+    template <int32_t count, typename Signal>
+    static void mixBlend (const ControlMoves::Blend<count>& blend, float* dest, int32_t n, Signal signal) noexcept;
     void prepareTankInput (const float* diffused, float* work, int32_t n) const noexcept;
     void saturate (float* work, int32_t n) const noexcept;
     void renderTank (const float* lineInput, const float* diffused, int32_t n) noexcept;

@@ -51,6 +51,34 @@ struct TapSchedule
         return { taps.offset, taps.weightNear.v, taps.weightFar.v };
     }
 
+    // The taps of `count` delays (inside 1 .. maxDelay), from run `first` on.
+    void tapsAt (const Weight* positions, int32_t count, int32_t first, int32_t maxDelay) noexcept
+    {
+        forEachLaneGroup<Weight> (count, [&] (auto lanes, int32_t u)
+        {
+            using L = decltype (lanes);
+            const L position = L::load (positions + u);
+            const auto taps = tapsFor (position, position, maxDelay);
+            L::storeInt (offset + first + u, taps.offset);
+            taps.weightNear.store (weightNear + first + u);
+            taps.weightFar.store (weightFar + first + u);
+        });
+    }
+
+    // The delays depth * s + base for `count` sines, each with its own depth
+    // and base, kept inside 1 .. maxDelay (the base for a NaN one).
+    static void positionsFor (const Weight* sines, const Weight* depths, const Weight* bases, Weight* positions, int32_t count,
+                              int32_t maxDelay) noexcept
+    {
+        forEachLaneGroup<Weight> (count, [&] (auto lanes, int32_t u)
+        {
+            using L = decltype (lanes);
+            const L base = L::load (bases + u);
+            const L position = ifNaN (L::load (depths + u) * L::load (sines + u) + base, base);
+            min (max (position, L::broadcast ((Weight) 1)), L::broadcast ((Weight) maxDelay)).store (positions + u);
+        });
+    }
+
     // The taps of the delays depth * s + baseDelay for `count` sines, from
     // run `first` on.
     void plan (const Weight* sines, int32_t count, int32_t first, Weight depth, int32_t baseDelay, int32_t maxDelay) noexcept

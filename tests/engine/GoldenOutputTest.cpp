@@ -14,7 +14,10 @@ using namespace corvalune;
 // arithmetic changed. Regenerate (CORVALUNE_PRINT_GOLDEN=1) only for a change
 // that is meant to alter the sound (all but the unmodulated cases last
 // changed when the engine got its own sine and powers; the cases at other
-// block sizes than 512 when the grid stopped following the host's block).
+// block sizes than 512 when the grid stopped following the host's block;
+// the frozen one, whose freeze blend moves the loop gain on every chunk, when
+// every move came to start from where its value stands at the speed it
+// moves).
 namespace
 {
 struct GoldenCase
@@ -88,7 +91,7 @@ const GoldenCase goldenCases[] = {
     { "shimmer",       48000, 512,  { 1.0f, 0.8f, 0.8f, 0.3f, 0.6f, 0.8f, 0.3f, 0.9f, 0.5f, 0.4f, 0.9f, 0.5f, 0.8f, 1.0f, 0.0f, 0.0f, 0.0f }, 0x0a93c93388915b0aull },
     { "shimmerStereo", 96000, 333,  { 1.0f, 0.8f, 0.8f, 0.3f, 0.6f, 0.8f, 0.3f, 0.9f, 0.5f, 0.4f, 0.9f, 0.5f, 0.8f, 0.4f, 1.0f, 0.0f, 0.0f }, 0x0638b31e0fb61f66ull },
     { "soft",          48000, 64,   { 1.0f, 1.0f, 0.9f, 0.0f, 0.3f, 0.5f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.2f, 0.0f, 0.0f, 0.5f, 0.0f }, 0xe43a03d8c83fb8edull },
-    { "hardFrozen",    48000, 2048, { 0.5f, 1.0f, 0.5f, 0.2f, 1.0f, 1.0f, 0.0f, 1.0f, 0.3f, 0.0f, 1.0f, 1.0f, 0.6f, 0.6f, 0.0f, 1.0f, 1.0f }, 0xccd8989dbf1b8ff4ull },
+    { "hardFrozen",    48000, 2048, { 0.5f, 1.0f, 0.5f, 0.2f, 1.0f, 1.0f, 0.0f, 1.0f, 0.3f, 0.0f, 1.0f, 1.0f, 0.6f, 0.6f, 0.0f, 1.0f, 1.0f }, 0x7c2187f5fb749a7eull },
     { "lowRate",       8000,  100,  { 1.0f, 1.0f, 0.6f, 0.5f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.5f, 1.0f, 0.9f, 1.0f, 0.5f, 0.0f }, 0x851c3cb4e87fce70ull },
     { "highRate",      192000, 4096, { 1.0f, 1.0f, 0.6f, 0.5f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.5f, 1.0f, 0.9f, 0.0f, 0.5f, 0.0f }, 0x083554b986163108ull },
 };

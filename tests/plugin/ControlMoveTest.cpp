@@ -239,6 +239,129 @@ TEST (ControlMove, ARestoreWhileAudioPlaysAddsNoCrackle)
     }
 }
 
+// A drum loop at 120 BPM: a kick on every beat (a falling 50..110 Hz sine),
+// a snare on the off-beats (a 190 Hz body and noise), closed hats on the
+// eighths (high-passed noise, as a difference of neighbours).
+juce::AudioBuffer<float> drums()
+{
+    juce::AudioBuffer<float> buffer (2, length);
+    juce::Random random (3);
+    const int beat = (int) (0.5 * rate);
+    double previousNoise = 0.0;
+    for (int i = 0; i < length; ++i)
+    {
+        const int inBeat = i % beat, inEighth = i % (beat / 2);
+        const double t = inBeat / rate, te = inEighth / rate;
+        const double noise = random.nextFloat() * 2.0 - 1.0;
+        const double kick = std::sin (2.0 * 3.14159265358979323846 * (50.0 * t + 60.0 * 0.03 * (1.0 - std::exp (-t / 0.03))))
+                            * std::exp (-t / 0.12);
+        const bool snareBeat = (i / beat) % 2 == 1;
+        const double snare = snareBeat ? (0.5 * std::sin (2.0 * 3.14159265358979323846 * 190.0 * t) + 0.5 * noise) * std::exp (-t / 0.08)
+                                       : 0.0;
+        const double hat = (noise - previousNoise) * 0.25 * std::exp (-te / 0.02);
+        previousNoise = noise;
+        for (int channel = 0; channel < 2; ++channel)
+            buffer.setSample (channel, i, (float) (0.4 * kick + 0.3 * snare + 0.2 * hat));
+    }
+    return buffer;
+}
+
+// A pad: a minor chord of slightly detuned sines, swelling slowly.
+juce::AudioBuffer<float> pad()
+{
+    juce::AudioBuffer<float> buffer (2, length);
+    const double notes[] = { 220.0, 261.63, 329.63, 440.0 };
+    for (int i = 0; i < length; ++i)
+    {
+        double x = 0.0;
+        for (const double f : notes)
+            for (const double detune : { 0.997, 1.003 })
+                x += std::sin (2.0 * 3.14159265358979323846 * f * detune * i / rate);
+        const double swell = 0.75 + 0.25 * std::sin (2.0 * 3.14159265358979323846 * 0.3 * i / rate);
+        for (int channel = 0; channel < 2; ++channel)
+            buffer.setSample (channel, i, (float) (0.04 * swell * x));
+    }
+    return buffer;
+}
+
+struct SizeRide
+{
+    const char* name;
+    int index;
+    double depth;       // normalised, around 0.5
+    double hertz;
+    bool triangle;      // a triangle wiggle 0.5 -+ depth, else a sine
+};
+
+class SizeRideTest : public ::testing::TestWithParam<SizeRide>
+{
+};
+
+// A size ridden by an LFO, one change per 512-sample block for 2 s, may bend
+// the pitch as a tape delay does, but keeps its level: the mean wet level of
+// the ride stays within 1.5 dB of the render held at the middle value, on
+// drums and on a pad; a triangle wiggle dips no more than 3 dB below the
+// renders held at the values on its way, in 100 ms windows. And it adds no
+// crackle, as a jump or a sweep adds none.
+TEST_P (SizeRideTest, ItKeepsItsLevelAndAddsNoCrackle)
+{
+    const auto& r = GetParam();
+    const ControlMove c { r.name, r.index, 0.5f, 0.5f, 0.5f, true };
+    const int rideEnd = moveStart + 2 * (int) rate;
+
+    std::vector<OfflineRenderer::Change> ride;
+    for (int start = moveStart / 512 * 512; start < rideEnd; start += 512)
+    {
+        const double phase = r.hertz * (start - moveStart) / rate;
+        const double shape = r.triangle ? 4.0 * std::abs (phase - std::floor (phase + 0.5)) - 1.0
+                                        : std::sin (2.0 * 3.14159265358979323846 * phase);
+        ride.push_back ({ start, r.index, (float) (0.5 + r.depth * shape) });
+    }
+
+    const std::pair<const char*, juce::AudioBuffer<float>> signals[] = { { "drums", drums() }, { "pad", pad() } };
+    for (const auto& [signalName, input] : signals)
+    {
+        const auto moved = render (c, input, 0.5f, ride);
+        std::vector<juce::AudioBuffer<float>> held;
+        for (int k = 0; k <= 8; ++k)
+            held.push_back (render (c, input, (float) (0.5 - r.depth + 2.0 * r.depth * k / 8.0), {}));
+        const auto& middle = held[4];
+
+        const Window w { "ride", moveStart, rideEnd };
+        const double mean = levelDb (moved, w.from, w.to) - levelDb (middle, w.from, w.to);
+        const double inWindows = dipDb (moved, held, w, true);
+        std::printf ("[ ride     ] %-9s %-9s %-6s mean level %+.1f dB against the middle, dip %.1f dB in 100 ms windows\n", r.name,
+                     r.triangle ? "wiggle" : (r.depth < 0.15 ? "lfo slow" : "lfo fast"), signalName, mean, inWindows);
+        EXPECT_LE (std::abs (mean), 1.5) << r.name << " on " << signalName;
+        if (r.triangle)
+        {
+            EXPECT_GE (inWindows, -3.0) << r.name << " on " << signalName;
+        }
+
+        const Window windows[] = { { "around", moveStart - 2400, rideEnd + 4800 }, { "after", rideEnd + 4800, rideEnd + 52800 } };
+        for (const auto& window : windows)
+        {
+            const double crackle = crackleDb (moved, window);
+            const double reference = std::max (crackleDb (held.front(), window), crackleDb (held.back(), window));
+            EXPECT_TRUE (crackle <= reference + 6.0 || crackle < -80.0)
+                << r.name << " on " << signalName << ", " << window.name << ": " << crackle << " dBFS against " << reference;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Sizes, SizeRideTest, ::testing::Values (
+    SizeRide { "EarlySize", 4, 0.1, 2.0, false },
+    SizeRide { "EarlySize", 4, 0.2, 5.0, false },
+    SizeRide { "EarlySize", 4, 0.2, 5.0, true },
+    SizeRide { "LateSize", 5, 0.1, 2.0, false },
+    SizeRide { "LateSize", 5, 0.2, 5.0, false },
+    SizeRide { "LateSize", 5, 0.2, 5.0, true }),
+    [] (const auto& testCase)
+    {
+        const auto& r = testCase.param;
+        return std::string (r.name) + (r.triangle ? "Wiggle" : (r.depth < 0.15 ? "SlowLfo" : "FastLfo"));
+    });
+
 INSTANTIATE_TEST_SUITE_P (EveryControl, ControlMoveTest, ::testing::Values (
     ControlMove { "Dry", 0, 0.3f, 0.6f, 0.7f, false },
     ControlMove { "Wet", 1, 0.3f, 0.6f, 0.7f, false },
