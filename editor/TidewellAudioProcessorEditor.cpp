@@ -1,8 +1,10 @@
 #include "TidewellAudioProcessorEditor.h"
 
+#include "Capitals.h"
 #include "PresetMenu.h"
 #include "ScaleMenu.h"
 #include "SpinnerTexts.h"
+#include "WindowSizeHint.h"
 #include "plugin/Parameters.h"
 #include "plugin/PresetLibrary.h"
 #include "plugin/UserSettings.h"
@@ -19,10 +21,38 @@ constexpr int designHeight = 897;
 constexpr juce::uint32 surroundColour = 0xff73a999; // RGB 115, 169, 153, behind the artwork
 constexpr int readOutLength = 32;
 
-// The save dialog's answers to a name it refuses.
-const char* const unusableNameMessage = "That name cannot be a preset file.\n"
-                                        "Avoid \\ / : * ? \" < > | and a final dot or space.";
 const char* const notWrittenMessage = "The preset file could not be written.";
+
+// What the save dialog says of a name it refuses: the reason for that name.
+juce::String refusalOf (const juce::String& name, corvalune::PresetNameProblem problem)
+{
+    using Problem = corvalune::PresetNameProblem;
+
+    switch (problem)
+    {
+        case Problem::empty:
+            return "Type a name for the preset.";
+        case Problem::dotsOnly:
+            return name.quoted() + " stands for a folder, not a file: choose another name.";
+        case Problem::tooLong:
+            return "That name is " + juce::String ((int) name.getNumBytesAsUTF8()) + " bytes long; at most "
+                   + juce::String (corvalune::longestPresetNameBytes) + " fit (letters beyond A to Z take 2 to 4).";
+        case Problem::folderSeparator:
+            return "A preset name cannot hold / or \\, which separate folders.";
+        case Problem::controlCharacter:
+            return "A preset name cannot hold tabs, line breaks or other control characters.";
+        case Problem::reservedCharacter:
+            return "A preset name cannot hold < > : \" | ? or *.";
+        case Problem::endsInSpaceOrDot:
+            return "A preset name cannot end in a space or a dot.";
+        case Problem::deviceName:
+            return name.quoted() + " names a device on Windows: choose another name.";
+        case Problem::none:
+            break;
+    }
+
+    return {};
+}
 
 constexpr auto pointingHand = juce::MouseCursor::PointingHandCursor;
 constexpr auto upDownArrow = juce::MouseCursor::BottomEdgeResizeCursor;
@@ -85,7 +115,7 @@ void TidewellAudioProcessorEditor::setUpLabels()
     presetLabel.setFont (Resources::regularFont (48.0f));
     presetLabel.setJustificationType (juce::Justification::centred);
     presetLabel.setColour (juce::Label::textColourId, juce::Colours::white.withAlpha (0.7f));
-    presetLabel.setText (audioProcessor.getProgramName (0).toUpperCase(), juce::dontSendNotification);
+    presetLabel.setText (toCapitals (audioProcessor.getProgramName (0)), juce::dontSendNotification);
     presetLabel.addMouseListener (this, false);
     presetLabel.setMouseCursor (pointingHand);
     addAndMakeVisible (presetLabel);
@@ -297,13 +327,32 @@ void TidewellAudioProcessorEditor::paint (juce::Graphics& g)
 
     // drawImage takes the current opacity.
     g.setOpacity (1.0f);
-    g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    g.drawImage (background, boundsToWholePixels (g), juce::RectanglePlacement::stretchToFit);
 
     // Marks the corner that opens the scale menu; fixed, like every position here.
     juce::Path corner;
     corner.addTriangle (1030.0f, 897.0f, 1062.0f, 865.0f, 1062.0f, 897.0f);
     g.setColour (juce::Colours::white.withAlpha (0.25f));
     g.fillPath (corner);
+}
+
+// At most scales the editor ends inside the window's last column and row of
+// pixels. The surround fills those pixels whole, while the artwork, drawn to
+// the editor's edge, would cover only a part of them and leave a light line:
+// the artwork is stretched to the pixels' edge (by less than a pixel).
+juce::Rectangle<float> TidewellAudioProcessorEditor::boundsToWholePixels (juce::Graphics& g) const
+{
+    const auto bounds = getLocalBounds().toFloat();
+    const auto pixelsPerUnit = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! (pixelsPerUnit > 0.0f))
+        return bounds;
+
+    const auto toPixelEdge = [pixelsPerUnit] (float length)
+    {
+        return std::ceil (length * pixelsPerUnit - 0.001f) / pixelsPerUnit;
+    };
+
+    return bounds.withSize (toPixelEdge (bounds.getWidth()), toPixelEdge (bounds.getHeight()));
 }
 
 void TidewellAudioProcessorEditor::resized()
@@ -320,7 +369,26 @@ void TidewellAudioProcessorEditor::setScaleFactor (float)
 
     const auto factor = scaleFactorFor (corvalune::UserSettings::uiScaling, maximumScaleFor (*userArea));
     AudioProcessorEditor::setScaleFactor (factor);
+
+    if (audioProcessor.wrapperType == juce::AudioProcessor::wrapperType_LV2)
+        passScaledSizeToHost();
+
     repaint();
+}
+
+// The LV2 wrapper sizes the host's window after the editor only when the
+// editor's size changes, not its scale. A step to another size and back makes
+// it pass the scaled size on. The wrapper then fits the editor into the
+// window, which may round it a unit past its design size: the last call sets
+// that back without changing the window. Hosts that embed through suil also
+// need the size in the window's hints, or their window never shrinks.
+void TidewellAudioProcessorEditor::passScaledSizeToHost()
+{
+    setSize (designWidth / 2, designHeight / 2);
+    setSize (designWidth, designHeight);
+    setSize (designWidth, designHeight);
+
+    publishWindowSizeHint (*this);
 }
 
 void TidewellAudioProcessorEditor::openScaleMenu()
@@ -356,7 +424,7 @@ void TidewellAudioProcessorEditor::updatePresetLabel()
         return;
     }
 
-    presetLabel.setText (audioProcessor.getProgramName (0).toUpperCase(), juce::sendNotification);
+    presetLabel.setText (toCapitals (audioProcessor.getProgramName (0)), juce::sendNotification);
 }
 
 void TidewellAudioProcessorEditor::openPresetMenu()
@@ -403,10 +471,7 @@ void TidewellAudioProcessorEditor::handleSaveDialogResult (std::string typedName
     if (buttonIndex == 0)
     {
         if (! savePresetNamed (juce::String::fromUTF8 (typedName.data(), (int) typedName.size())))
-        {
-            saveDialog.repaint();
             return;
-        }
 
         updatePresetLabel();
     }
@@ -418,9 +483,9 @@ void TidewellAudioProcessorEditor::handleSaveDialogResult (std::string typedName
 // dialog, which stays open: nothing is written and the current name stays.
 bool TidewellAudioProcessorEditor::savePresetNamed (const juce::String& name)
 {
-    if (! corvalune::isValidPresetName (name))
+    if (const auto problem = corvalune::findPresetNameProblem (name); problem != corvalune::PresetNameProblem::none)
     {
-        saveDialog.message = unusableNameMessage;
+        saveDialog.showMessage (refusalOf (name, problem).toStdString());
         return false;
     }
 
@@ -431,7 +496,7 @@ bool TidewellAudioProcessorEditor::savePresetNamed (const juce::String& name)
         // The name was made current before the write failed.
         audioProcessor.changeProgramName (0, previousName);
         updatePresetLabel();
-        saveDialog.message = notWrittenMessage;
+        saveDialog.showMessage (notWrittenMessage);
         return false;
     }
 

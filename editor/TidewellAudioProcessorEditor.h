@@ -67,6 +67,8 @@ private:
     void openPresetMenu();
     void openScaleMenu();
     bool savePresetNamed (const juce::String& name);
+    void passScaledSizeToHost();
+    juce::Rectangle<float> boundsToWholePixels (juce::Graphics& g) const;
 
     void setUpLabels();
     void setUpKnobs();

@@ -20,12 +20,14 @@ const char* const parameterNames[numParameters] = {
 };
 
 // Basic Reverb, the factory preset an instance loads first: 0 dB dry, -3 dB
-// wet, a 2.3 s decay, 88 Hz to 7.6 kHz, eight stages, the switches off.
+// wet, a 2.3 s decay, 88 Hz to 7.6 kHz, eight stages, the switches off. The
+// values land on steps of 0.0001, where 0.6 would read 59%: the percentages
+// sit one step up, so that they read 60%, 30% and 70%.
 const float defaultValues[numParameters] = {
  // Dry   Wet   Decay  Diffuse EarlySize LateSize LowCut HighCut Modulate
-    1.0f, 0.9f, 0.53f, 0.7f,   0.5f,     0.6f,    0.15f, 0.75f,  0.3f,
- // ModRate Lows  Highs Stages Shimmer Stereo Saturate Freeze
-    0.35f,  0.9f, 0.6f, 0.6f,  0.0f,   0.0f,  0.0f,    0.0f
+    1.0f, 0.9f, 0.53f, 0.7f,   0.5f,     0.6001f, 0.15f, 0.75f,  0.3001f,
+ // ModRate  Lows  Highs Stages Shimmer Stereo Saturate Freeze
+    0.3501f, 0.9f, 0.6f, 0.6f,  0.0f,   0.0f,  0.0f,    0.0f
 };
 
 namespace

@@ -20,10 +20,6 @@ const char* const productFolderName = "Corvalune";
 const char* const presetFolderName = "Presets";
 const char* const presetExtension = ".xml";
 
-// Most file systems cap a file name at 255 bytes, and a save first writes a
-// temporary file whose name adds some 20 bytes to the preset's.
-constexpr size_t longestNameBytes = 200;
-
 juce::File& applicationDataOverride()
 {
     static juce::File folder;
@@ -40,10 +36,18 @@ juce::File productFolder()
     return makerFolder().getChildFile (productFolderName);
 }
 
-// Control characters, and what Windows refuses in a file name.
-bool isForbiddenCharacter (juce::juce_wchar c) noexcept
+PresetNameProblem problemWithCharacter (juce::juce_wchar c) noexcept
 {
-    return c < 0x20 || c == 0x7f || (c < 0x80 && std::strchr ("<>:\"/\\|?*", (int) c) != nullptr);
+    if (c == '/' || c == '\\')
+        return PresetNameProblem::folderSeparator;
+
+    if (c < 0x20 || c == 0x7f)
+        return PresetNameProblem::controlCharacter;
+
+    if (c < 0x80 && std::strchr ("<>:\"|?*", (int) c) != nullptr)
+        return PresetNameProblem::reservedCharacter;
+
+    return PresetNameProblem::none;
 }
 
 // Windows maps these names, with any extension, to devices.
@@ -94,22 +98,33 @@ void ensureUserFolders()
         writeFactoryPresets (presets);
 }
 
-bool isValidPresetName (const juce::String& name)
+PresetNameProblem findPresetNameProblem (const juce::String& name)
 {
-    if (name.isEmpty() || name == "." || name == "..")
-        return false;
+    if (name.isEmpty())
+        return PresetNameProblem::empty;
 
-    if (name.getNumBytesAsUTF8() > longestNameBytes)
-        return false;
+    if (name == "." || name == "..")
+        return PresetNameProblem::dotsOnly;
+
+    if (name.getNumBytesAsUTF8() > (size_t) longestPresetNameBytes)
+        return PresetNameProblem::tooLong;
 
     for (auto p = name.getCharPointer(); ! p.isEmpty();)
-        if (isForbiddenCharacter (p.getAndAdvance()))
-            return false;
+        if (const auto problem = problemWithCharacter (p.getAndAdvance()); problem != PresetNameProblem::none)
+            return problem;
 
-    if (name.endsWithChar (' ') || name.endsWithChar ('.') || isDeviceName (name))
-        return false;
+    if (name.endsWithChar (' ') || name.endsWithChar ('.'))
+        return PresetNameProblem::endsInSpaceOrDot;
 
-    return true;
+    if (isDeviceName (name))
+        return PresetNameProblem::deviceName;
+
+    return PresetNameProblem::none;
+}
+
+bool isValidPresetName (const juce::String& name)
+{
+    return findPresetNameProblem (name) == PresetNameProblem::none;
 }
 
 std::optional<juce::File> presetFileFor (const juce::String& name)

@@ -28,11 +28,30 @@ void setApplicationDataFolder (const juce::File& folder);
 // writes the factory presets into a preset folder that it creates.
 void ensureUserFolders();
 
-// A name the preset folder can hold as "<name>.xml": not empty, not "." or
-// "..", no path separator, control character or character Windows refuses in
-// file names (<>:"/\|?*), no trailing space or dot, not a Windows device name,
-// and at most 200 bytes long. Names from state blocks and preset files
-// are untrusted, so every file operation checks this first.
+// Longest preset name, in bytes of UTF-8. Most file systems cap a file name
+// at 255 bytes, and a save first writes a temporary file whose name adds some
+// 20 bytes to the preset's.
+constexpr int longestPresetNameBytes = 200;
+
+// Why a name cannot be a preset file, in the order the checks are made.
+enum class PresetNameProblem
+{
+    none,
+    empty,
+    dotsOnly,            // "." or ".."
+    tooLong,             // over longestPresetNameBytes
+    folderSeparator,     // '/' or '\'
+    controlCharacter,    // tab, line break and the like
+    reservedCharacter,   // < > : " | ? *, which Windows refuses
+    endsInSpaceOrDot,    // Windows drops them, so the file would get another name
+    deviceName           // CON, NUL, COM1... with any extension
+};
+
+[[nodiscard]] PresetNameProblem findPresetNameProblem (const juce::String& name);
+
+// A name the preset folder can hold as "<name>.xml": one without a problem
+// above. Names from state blocks and preset files are untrusted, so every
+// file operation checks this first.
 [[nodiscard]] bool isValidPresetName (const juce::String& name);
 
 // The file of a preset, or nothing when the name is not valid.

@@ -264,15 +264,19 @@ void TidewellAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TidewellAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    restoreState (data, sizeInBytes);
+    restoreState (corvalune::parseStateBlock (data, sizeInBytes));
+}
+
+bool TidewellAudioProcessor::isOwnState (const juce::XmlElement& document) const
+{
+    return document.getTagName().equalsIgnoreCase (parameters.state.getType().toString());
 }
 
 // A block without a document, or a document without a name, keeps the
 // current name. The values go to the audio thread through the hand-over,
 // followed by the reset that silences the old tail.
-bool TidewellAudioProcessor::restoreState (const void* data, int sizeInBytes)
+bool TidewellAudioProcessor::restoreState (std::unique_ptr<juce::XmlElement> document)
 {
-    auto document = corvalune::parseStateBlock (data, sizeInBytes);
     auto newName = presetName;
     bool restored = false;
 
@@ -281,12 +285,11 @@ bool TidewellAudioProcessor::restoreState (const void* data, int sizeInBytes)
         if (auto name = takePresetName (*document))
             newName = *name;
 
-        const auto rootName = parameters.state.getType().toString();
-        if (document->getTagName().equalsIgnoreCase (rootName))
+        if (isOwnState (*document))
         {
             removeRepeatedAttributes (*document);
             replaceUnreadableValues (*document, *this);
-            document->setTagName (rootName);   // the root matched ignoring case; keep ours
+            document->setTagName (parameters.state.getType().toString());   // the root matched ignoring case; keep ours
             parameters.replaceState (juce::ValueTree::fromXml (*document));
             restored = true;
         }
@@ -313,14 +316,26 @@ bool TidewellAudioProcessor::loadPreset (const juce::String& name)
     return false;
 }
 
+// A preset file is read as the state block around its text. A document of
+// another kind is no preset: its name is not taken when its values are not.
+std::unique_ptr<juce::XmlElement> TidewellAudioProcessor::presetDocumentIn (const juce::MemoryBlock& content) const
+{
+    const auto block = corvalune::wrapStateText (content.getData(), content.getSize());
+    auto document = corvalune::parseStateBlock (block.getData(), (int) block.getSize());
+
+    if (document != nullptr && ! isOwnState (*document))
+        return {};
+
+    return document;
+}
+
 bool TidewellAudioProcessor::loadPresetFile (const juce::File& file)
 {
     const auto content = corvalune::readSmallFile (file);
     if (! content)
         return false;
 
-    const auto block = corvalune::wrapStateText (content->getData(), content->getSize());
-    return restoreState (block.getData(), (int) block.getSize());
+    return restoreState (presetDocumentIn (*content));
 }
 
 bool TidewellAudioProcessor::savePreset (const juce::String& name)
@@ -355,21 +370,37 @@ void TidewellAudioProcessor::deleteCurrentPreset()
 
 void TidewellAudioProcessor::nextPreset()
 {
-    const auto names = corvalune::listPresets();
-    const int current = names.indexOf (presetName);
-    const bool wrap = current < 0 || current == names.size() - 1;
-    loadPreset (names[wrap ? 0 : current + 1]);
+    stepThroughPresets (1);
 }
 
 void TidewellAudioProcessor::previousPreset()
 {
-    const auto names = corvalune::listPresets();
-    const int current = names.indexOf (presetName);
+    stepThroughPresets (-1);
+}
 
-    if (current < 0)
-        loadPreset (names[0]);
-    else
-        loadPreset (names[current == 0 ? names.size() - 1 : current - 1]);
+// From the name after (or before) the current one, wrapping round, the first
+// preset that reads is loaded: one broken file must not stop the browsing.
+// When the current name is not listed the walk starts at the first entry.
+// When no file reads, nothing changes.
+void TidewellAudioProcessor::stepThroughPresets (int direction)
+{
+    const auto names = corvalune::listPresets();
+    const int count = names.size();
+    const int current = names.indexOf (presetName);
+    const int start = current < 0 ? 0 : current + direction;
+
+    for (int tried = 0; tried < count; ++tried)
+    {
+        const int index = ((start + direction * tried) % count + count) % count;
+        const auto file = corvalune::presetFileFor (names[index]);
+        const auto content = file ? corvalune::readSmallFile (*file) : std::nullopt;
+
+        if (auto document = content ? presetDocumentIn (*content) : nullptr)
+        {
+            restoreState (std::move (document));
+            return;
+        }
+    }
 }
 
 //==============================================================================

@@ -50,8 +50,9 @@ public:
     // after the preset. A name that cannot be a file there (isValidPresetName)
     // loads, writes and deletes nothing. Message thread only.
 
-    // Loads the named preset when its file exists, as a state restore. Returns
-    // whether its document restored the parameters.
+    // Loads the named preset when its file exists, as a state restore, except
+    // that a document of another kind sets no name. Returns whether its
+    // document restored the parameters.
     bool loadPreset (const juce::String& name);
 
     // Makes the name current and writes the state to its preset file. Returns
@@ -62,7 +63,8 @@ public:
     void deleteCurrentPreset();
 
     // The preset after or before the current one in listPresets, wrapping
-    // round; the first one when the current name is not in the list.
+    // round; the first one when the current name is not in the list. Names
+    // whose file does not read as a preset are passed over.
     void nextPreset();
     void previousPreset();
 
@@ -87,7 +89,12 @@ private:
     // Refreshes the open editor's preset label, on the message thread.
     void handleAsyncUpdate() override;
 
-    bool restoreState (const void* data, int sizeInBytes);
+    // Applies a parsed state, or with none keeps the values and the name;
+    // either way the engines are reset. Returns whether the values were set.
+    bool restoreState (std::unique_ptr<juce::XmlElement> document);
+    [[nodiscard]] bool isOwnState (const juce::XmlElement& document) const;
+    [[nodiscard]] std::unique_ptr<juce::XmlElement> presetDocumentIn (const juce::MemoryBlock& content) const;
+    void stepThroughPresets (int direction);
     void pushAllParametersToEngines();
     void renderPart (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
 

@@ -71,6 +71,14 @@ corvalune_add_plugin_test_program(corvalune_widget_tests "${widget_test_sources}
 
 file(GLOB editor_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/editor/*.cpp)
 corvalune_add_plugin_test_program(corvalune_editor_tests "${editor_test_sources}" PROPERTIES RUN_SERIAL TRUE)
+# Some editor tests open the built LV2 bundle in jalv on a display of their
+# own and drive it with the X test extension.
+find_package(X11 REQUIRED)
+target_link_libraries(corvalune_editor_tests PRIVATE X11::X11 X11::Xtst)
+target_compile_definitions(corvalune_editor_tests PRIVATE
+    CORVALUNE_LV2_FOLDER="${CMAKE_BINARY_DIR}/Corvalune_artefacts/$<CONFIG>/LV2"
+    CORVALUNE_LV2_URI="${CORVALUNE_LV2_URI}")
+add_dependencies(corvalune_editor_tests Corvalune_LV2)
 
 # Real-time safety: a counting allocator and mutex around processBlock.
 corvalune_add_plugin_test_program(corvalune_realtime_tests

@@ -49,3 +49,20 @@ void CustomLookAndFeel::drawButtonBackground (juce::Graphics& g,
     g.setColour (colour);
     g.fillRoundedRectangle (area, 2.0f);
 }
+
+juce::Font CustomLookAndFeel::inDefaultFace (const juce::Font& font)
+{
+    juce::Font ours (getTypefaceForFont (font));
+    ours.setHeight (font.getHeight());
+    return ours;
+}
+
+juce::Font CustomLookAndFeel::getPopupMenuFont()
+{
+    return inDefaultFace (LookAndFeel_V4::getPopupMenuFont());
+}
+
+juce::Font CustomLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
+{
+    return inDefaultFace (LookAndFeel_V4::getTextButtonFont (button, buttonHeight));
+}

@@ -5,6 +5,10 @@
 InputDialog::InputDialog()
 {
     setSize (450, 200);
+
+    // The field takes Return and Escape itself; other keys reach keyPressed.
+    textEditor.onReturnKey = [this] { clickButton (0); };
+    textEditor.onEscapeKey = [this] { clickButton ((int) buttons.size() - 1); };
 }
 
 InputDialog::~InputDialog() = default;
@@ -73,4 +77,37 @@ void InputDialog::show (std::string newTitle, std::vector<std::string> buttonNam
     textEditor.setMultiLine (false);
 
     resized();
+}
+
+// Reached while a button has the focus: Return clicks that button itself.
+bool InputDialog::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::escapeKey)
+    {
+        clickButton ((int) buttons.size() - 1);
+        return true;
+    }
+
+    if (key == juce::KeyPress::returnKey)
+    {
+        clickButton (0);
+        return true;
+    }
+
+    return false;
+}
+
+void InputDialog::clickButton (int index)
+{
+    if (juce::isPositiveAndBelow (index, (int) buttons.size()))
+        buttons[(size_t) index]->triggerClick();
+}
+
+void InputDialog::showMessage (std::string text)
+{
+    message = std::move (text);
+    repaint();
+
+    if (textEditor.isShowing())
+        textEditor.grabKeyboardFocus();
 }

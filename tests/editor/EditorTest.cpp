@@ -5,7 +5,12 @@
 #include "widgets/LabelButton.h"
 #include "widgets/Resources.h"
 
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <sys/types.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace editortest;
 
@@ -55,6 +60,62 @@ juce::String readOutFor (int index, float value)
 {
     return (juce::String (corvalune::parameterNames[index]) + ": " + corvalune::valueToText (value, 32, index)).toUpperCase();
 }
+
+// The processes whose parent is this one, finished ones (zombies) included.
+juce::StringArray childProcesses()
+{
+    juce::StringArray children;
+    auto* folder = opendir ("/proc");
+    if (folder == nullptr)
+        return { "cannot read /proc" };
+
+    while (const auto* entry = readdir (folder))
+    {
+        // "pid (name) state ppid ...": the name may hold spaces and brackets.
+        std::ifstream file (std::string ("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        if (! std::getline (file, line))
+            continue;
+
+        const auto stat = juce::String (line);
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), true);
+        if (fields.size() > 1 && fields[1].getIntValue() == (int) getpid())
+            children.add (stat.upToFirstOccurrenceOf (")", true, false) + " " + fields[0]);
+    }
+
+    closedir (folder);
+    return children;
+}
+
+// For one scope, the programs the system would use to open a web page are a
+// script that notes the page in a file.
+class RecordedWebPages
+{
+public:
+    RecordedWebPages()
+    {
+        folder.createDirectory();
+        for (const auto* opener : { "xdg-open", "x-www-browser" })
+        {
+            const auto script = folder.getChildFile (opener);
+            script.replaceWithText ("#!/bin/sh\necho \"$1\" >> \"" + pages().getFullPathName() + "\"\n", false, false, "\n");
+            script.setExecutePermission (true);
+        }
+        setenv ("PATH", (folder.getFullPathName() + ":" + previousPath).toRawUTF8(), 1);
+    }
+
+    ~RecordedWebPages()
+    {
+        setenv ("PATH", previousPath.toRawUTF8(), 1);
+        folder.deleteRecursively();
+    }
+
+    juce::File pages() const { return folder.getChildFile ("pages"); }
+
+private:
+    const juce::File folder = juce::File::createTempFile ("corvalune-web-pages");
+    const juce::String previousPath = juce::String (std::getenv ("PATH"));
+};
 } // namespace
 
 TEST_F (EditorTest, EveryControlSitsOverItsCaptionAndFollowsItsParameterBothWays)
@@ -211,6 +272,38 @@ TEST_F (EditorTest, AboutDialogStaysOpenForClicksOnItAndClosesOnTheDimmedArea)
     EXPECT_FALSE (overlay().isVisible()) << "a click on the dimmed area";
 }
 
+// Each click on the link opens the page, and the host keeps no process for it.
+TEST_F (EditorTest, LinkOpensTheMakersPageAndLeavesNoProcessInTheHost)
+{
+    const RecordedWebPages web;
+    ASSERT_TRUE (childProcesses().isEmpty()) << childProcesses().joinIntoString (", ");
+
+    openEditor();
+    putOnDesktop();
+    Pointer pointer (window);
+    pointer.click (*editor, juce::Point<float> (40.0f, 40.0f));
+    ASSERT_TRUE (overlay().isVisible());
+    auto& link = *overlay().content->getChildComponent (1);
+
+    constexpr int clicks = 20;
+    for (int i = 0; i < clicks; ++i)
+        pointer.click (link);
+
+    EXPECT_TRUE (overlay().isVisible()) << "the dialog stays open";
+    EXPECT_TRUE (childProcesses().isEmpty()) << childProcesses().joinIntoString (", ");
+
+    juce::StringArray opened;
+    for (int wait = 0; wait < 200 && opened.size() < clicks; ++wait)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        opened = juce::StringArray::fromLines (web.pages().loadFileAsString().trimEnd());
+    }
+
+    ASSERT_EQ (opened.size(), clicks);
+    for (const auto& page : opened)
+        EXPECT_EQ (page, JucePlugin_ManufacturerWebsite);
+}
+
 TEST (AboutDialog, ShowsProductVersionMakerAndTheMakersPage)
 {
     AboutDialog about;
@@ -249,6 +342,40 @@ TEST_F (EditorTest, PresetLabelShowsTheProgramNameInCapitalsFromAnyThread)
     std::thread ([this] { editor->updatePresetLabel(); }).join();
     editor.reset();
     dispatchPendingMessages();
+}
+
+// The host's locale (here the C library's plain one) must not matter.
+TEST_F (EditorTest, PresetLabelCapitalisesEveryScript)
+{
+    struct Case
+    {
+        const char* name;
+        const char* label;
+    };
+
+    const Case cases[] = {
+        { "\xc3\xbcn\xc3\xaf" "c\xc3\xb8" "d\xc3\xa9", "\xc3\x9cN\xc3\x8f" "C\xc3\x98" "D\xc3\x89" },
+        { "Gro\xc3\x9f" "e Halle", "GRO\xc3\x9f" "E HALLE" }, // ß has no capital of its own
+        { "\xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1", "\xce\xa9\xce\x9c\xce\x88\xce\x93\xce\x91" }, // Greek
+        { "\xd0\xb4\xd0\xbe\xd0\xbc 2", "\xd0\x94\xd0\x9e\xd0\x9c 2" }, // Cyrillic
+        { "\xc7\x86ungla", "\xc7\x84UNGLA" }, // a digraph
+        { "\xf0\x90\x90\xa8 hall", "\xf0\x90\x90\x80 HALL" }, // beyond 16 bits
+        { "\xe6\x97\xa5\xe6\x9c\xac room", "\xe6\x97\xa5\xe6\x9c\xac ROOM" }, // no capitals
+    };
+
+    openEditor();
+
+    for (const auto& c : cases)
+    {
+        processor->changeProgramName (0, juce::String::fromUTF8 (c.name));
+        editor->updatePresetLabel();
+        EXPECT_EQ (presetLabel().getText(), juce::String::fromUTF8 (c.label)) << c.name;
+    }
+
+    // A new editor starts with the same capitals.
+    editor.reset();
+    openEditor();
+    EXPECT_EQ (presetLabel().getText(), juce::String::fromUTF8 (cases[std::size (cases) - 1].label));
 }
 
 TEST_F (EditorTest, PaintsTheArtworkAndMarksTheScaleCorner)
@@ -329,5 +456,37 @@ TEST_F (EditorTest, DoubleClickReturnsEachKnobToBasicReverb)
         pointer.click (*slider);
         pointer.click (*slider);
         EXPECT_EQ (processor->getNormalisedValue (c.parameter), basicReverb) << id;
+    }
+}
+
+// At a scale the window's last column and row of pixels are only partly the
+// editor's. They show the artwork like the pixels beside them, not a light
+// line of the colour behind it.
+TEST_F (EditorTest, ArtworkReachesTheWindowsLastPixelsAtEveryStep)
+{
+    ScopedUserArea::set (workArea (2560, 1600));
+    openEditor();
+    putOnDesktop();
+
+    // The mean brightness of a line of pixels, away from the scale corner.
+    const auto brightness = [] (const juce::Image& image, int x0, int y0, int dx, int dy, int count)
+    {
+        double sum = 0.0;
+        for (int i = 0; i < count; ++i)
+            sum += image.getPixelAt (x0 + dx * i, y0 + dy * i).getPerceivedBrightness();
+        return 255.0 * sum / count;
+    };
+
+    for (int percent : { 75, 80, 90, 100, 110, 120, 130, 140, 150 })
+    {
+        corvalune::UserSettings::uiScaling = percent;
+        editor->setScaleFactor (1.0f);
+        const auto size = editor->getBoundsInParent();
+        window.setSize (size.getWidth(), size.getHeight());
+        const auto image = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
+        const int w = image.getWidth(), h = image.getHeight();
+
+        EXPECT_NEAR (brightness (image, w - 1, 0, 0, 1, h / 2), brightness (image, w - 2, 0, 0, 1, h / 2), 1.5) << percent << "%: last column";
+        EXPECT_NEAR (brightness (image, 0, h - 1, 1, 0, w / 2), brightness (image, 0, h - 2, 1, 0, w / 2), 1.5) << percent << "%: last row";
     }
 }

@@ -1,8 +1,11 @@
 #include "EditorTestSupport.h"
 
+#include "editor/Capitals.h"
 #include "editor/PresetMenu.h"
 #include "plugin/Parameters.h"
 
+#include <cstring>
+#include <set>
 #include <vector>
 
 using namespace editortest;
@@ -174,7 +177,7 @@ TEST_F (PresetBarTest, SaveDialogSavesUsableNamesAndRefusesOthersInPlace)
         {
             EXPECT_TRUE (presetFile (name).existsAsFile()) << name;
             EXPECT_EQ (processor->getProgramName (0), name);
-            EXPECT_EQ (presetLabel().getText(), name.toUpperCase());
+            EXPECT_EQ (presetLabel().getText(), toCapitals (name));
             EXPECT_FALSE (overlay().isVisible()) << name;
             EXPECT_TRUE (makePresetMenuState (*processor, {}, {}).names.contains (name));
             continue;
@@ -211,4 +214,184 @@ TEST_F (PresetBarTest, SaveDialogRefusesANameItCannotWriteAndCancelSavesNothing)
     EXPECT_FALSE (overlay().isVisible());
     EXPECT_EQ (folder.snapshot(), before);
     EXPECT_EQ (processor->getProgramName (0), "Start");
+}
+
+// Typing and keys go through the window, to whatever has the keyboard focus.
+namespace
+{
+void type (juce::Component& window, const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        window.getPeer()->handleKeyPress (juce::KeyPress ((int) c, {}, c));
+    }
+}
+
+// The window paints as its message loop would let it: the overlay brings the
+// keyboard focus into the dialog when it paints.
+void letPaint (juce::Component& window)
+{
+    for (int i = 0; i < 20; ++i)
+    {
+        dispatchPendingMessages();
+        window.getPeer()->performAnyPendingRepaintsNow();
+        juce::Thread::sleep (10);
+    }
+}
+
+void press (juce::Component& window, int keyCode)
+{
+    window.getPeer()->handleKeyPress (juce::KeyPress (keyCode));
+    dispatchPendingMessages();
+}
+} // namespace
+
+// Each refusal says its own reason and leaves the typing in the field, after
+// Return as after a click on Save; Escape cancels and Return saves.
+TEST_F (PresetBarTest, SaveDialogSaysWhyItRefusesKeepsTheFocusAndTakesTheKeys)
+{
+    struct Case
+    {
+        juce::String typed;
+        const char* reason; // a word the message must hold
+    };
+
+    const Case cases[] = {
+        { "", "Type a name" },
+        { "CON", "device" },
+        { "..", "folder" },
+        { juce::String::repeatedString ("x", 201), "201 bytes" },
+        { "a/b", "/" },
+    };
+
+    processor->changeProgramName (0, "Start");
+    openEditor();
+    putOnDesktop();
+    Pointer pointer (window);
+    const auto before = folder.snapshot();
+
+    auto& dialog = openSaveDialog();
+    letPaint (window);
+    ASSERT_TRUE (dialog.textEditor.hasKeyboardFocus (false)) << "the field takes the typing when the dialog opens";
+
+    std::set<std::string> messages;
+
+    for (const auto& c : cases)
+    {
+        for (const bool byMouse : { false, true })
+        {
+            const auto how = juce::String (byMouse ? "Save clicked" : "Return") + " on " + c.typed.quoted();
+            dialog.textEditor.clear();
+            type (window, c.typed);
+            ASSERT_EQ (dialog.textEditor.getText(), c.typed) << how;
+
+            if (byMouse)
+                pointer.click (*dialog.buttons[0]);
+            else
+                press (window, juce::KeyPress::returnKey);
+
+            EXPECT_TRUE (overlay().isVisible()) << how;
+            EXPECT_TRUE (juce::String (dialog.message).contains (c.reason)) << how << ": " << dialog.message;
+            EXPECT_TRUE (dialog.textEditor.hasKeyboardFocus (false)) << how;
+            messages.insert (dialog.message);
+
+            type (window, "z");
+            EXPECT_EQ (dialog.textEditor.getText(), c.typed + "z") << how << ": typing goes on in the field";
+        }
+    }
+
+    EXPECT_EQ (messages.size(), std::size (cases)) << "one message per reason";
+    EXPECT_EQ (folder.snapshot(), before);
+    EXPECT_EQ (presetLabel().getText(), "START");
+
+    dialog.textEditor.clear();
+    type (window, "Other");
+    press (window, juce::KeyPress::escapeKey);
+    EXPECT_FALSE (overlay().isVisible()) << "Escape cancels";
+    EXPECT_EQ (folder.snapshot(), before);
+
+    openSaveDialog();
+    letPaint (window);
+    ASSERT_TRUE (dialog.textEditor.hasKeyboardFocus (false)) << "and when it opens again";
+    type (window, "Keyboard Hall");
+    press (window, juce::KeyPress::returnKey);
+    EXPECT_FALSE (overlay().isVisible()) << "Return saves";
+    EXPECT_TRUE (presetFile ("Keyboard Hall").existsAsFile());
+    EXPECT_EQ (presetLabel().getText(), "KEYBOARD HALL");
+}
+
+// A file that does not read as a preset is passed over by the arrows, so each
+// press changes the preset; when none reads, the arrows change nothing.
+TEST_F (PresetBarTest, ArrowsPassOverFilesThatDoNotReadAsPresets)
+{
+    struct Kind
+    {
+        const char* what;
+        const char* content;
+    };
+
+    const Kind kinds[] = {
+        { "cut short", "<Corvalune><PARAM id=\"Decay\" valu" },
+        { "another kind of document", "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Other><PresetName>Other</PresetName></Other>" },
+        { "empty", "" },
+        { "not UTF-8", "<Corvalune><PresetName>\xff</PresetName></Corvalune>" },
+    };
+
+    const auto writeFiles = [this] (std::initializer_list<std::pair<const char*, const char*>> files)
+    {
+        for (const auto& file : corvalune::presetFolder().findChildFiles (juce::File::findFiles, false))
+            file.deleteFile();
+        for (const auto& [name, content] : files)
+            presetFile (name).replaceWithData (content, std::strlen (content));
+    };
+
+    openEditor();
+    putOnDesktop();
+    Pointer pointer (window);
+    auto& next = child<juce::Button> (nextChild);
+    auto& previous = child<juce::Button> (previousChild);
+
+    const auto text = [] (const char* name, float decay) { return testsupport::presetText (name, decay).toStdString(); };
+    const std::string a = text ("A", 0.1f), c = text ("C", 0.3f), d = text ("D", 0.4f);
+
+    struct Press
+    {
+        juce::Button* arrow;
+        const char* label;
+        float decay;
+    };
+
+    const Press presses[] = {
+        { &next, "C", 0.3f },     { &next, "D", 0.4f },     { &next, "A", 0.1f },     { &next, "C", 0.3f },
+        { &previous, "A", 0.1f }, { &previous, "D", 0.4f }, { &previous, "C", 0.3f }, { &previous, "A", 0.1f },
+    };
+
+    for (const auto& kind : kinds)
+    {
+        writeFiles ({ { "A", a.c_str() }, { "B", kind.content }, { "C", c.c_str() }, { "D", d.c_str() } });
+        ASSERT_TRUE (processor->loadPreset ("A"));
+
+        for (const auto& p : presses)
+        {
+            pointer.click (*p.arrow);
+            EXPECT_EQ (presetLabel().getText(), p.label) << kind.what;
+            EXPECT_NEAR (processor->getNormalisedValue (corvalune::decayIndex), p.decay, 1.0e-6f) << kind.what;
+        }
+    }
+
+    writeFiles ({ { "A", kinds[0].content }, { "B", kinds[1].content }, { "C", kinds[2].content } });
+    processor->changeProgramName (0, "Current");
+    setParameter (corvalune::decayIndex, 0.5f);
+
+    for (auto* arrow : { &next, &previous, &next, &next, &previous })
+    {
+        pointer.click (*arrow);
+        EXPECT_EQ (presetLabel().getText(), "CURRENT") << "no file reads";
+        EXPECT_FLOAT_EQ (processor->getNormalisedValue (corvalune::decayIndex), 0.5f);
+    }
+
+    presetFile ("D").replaceWithText (testsupport::presetText ("D", 0.4f));
+    pointer.click (next);
+    EXPECT_EQ (presetLabel().getText(), "D") << "nothing sticks once a file reads";
 }

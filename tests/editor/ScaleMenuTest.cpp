@@ -1,5 +1,8 @@
 #include "EditorTestSupport.h"
 
+#include "widgets/Palette.h"
+#include "widgets/Resources.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -16,6 +19,46 @@ const Area tiny = workArea (640, 480);       // m below 0.5: no step fits
 const Area noDisplay = std::nullopt;
 
 const int steps[] = { 75, 80, 90, 100, 110, 120, 130, 140, 150 };
+
+// The framework's own menu item drawing with the framework's menu font in a
+// face of our choice: what a menu item looks like in that face.
+class MenuFaceReference : public juce::LookAndFeel_V4
+{
+public:
+    explicit MenuFaceReference (juce::Typeface::Ptr faceToUse) : face (std::move (faceToUse))
+    {
+        setColour (juce::PopupMenu::textColourId, Palette::charcoal);
+    }
+
+    juce::Font getPopupMenuFont() override
+    {
+        juce::Font font (face);
+        font.setHeight (LookAndFeel_V4::getPopupMenuFont().getHeight());
+        return font;
+    }
+
+    juce::Image draw (juce::Rectangle<int> area, const juce::PopupMenu::Item& item)
+    {
+        juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        juce::Graphics g (image);
+        drawPopupMenuItem (g, area, false, item.isEnabled, false, item.isTicked, false, item.text, {}, nullptr, nullptr);
+        return image;
+    }
+
+private:
+    juce::Typeface::Ptr face;
+};
+
+// How far two pictures of one size lie apart: the mean difference of their
+// alpha, 0 to 255.
+double distanceBetween (const juce::Image& a, const juce::Image& b)
+{
+    double sum = 0.0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            sum += std::abs ((int) a.getPixelAt (x, y).getAlpha() - (int) b.getPixelAt (x, y).getAlpha());
+    return sum / (a.getWidth() * a.getHeight());
+}
 
 float appliedFactor (const juce::Component& component)
 {
@@ -145,4 +188,63 @@ TEST_F (EditorTest, ShowingTheWindowAppliesTheScaleAndAChoiceIsStoredAndAppliedA
     editor.reset();
     openEditor();
     EXPECT_EQ (corvalune::UserSettings::uiScaling, 120);
+}
+
+// The menus draw their items in Open Sans Regular, the face the editor draws
+// with, and not in the system's sans-serif (whose "1" has a foot). Each item
+// of the real menu window is held against the framework's drawing of it in
+// each face.
+TEST_F (EditorTest, MenusDrawTheirTextInOpenSansRegular)
+{
+    struct Case
+    {
+        juce::Point<float> click; // on the editor's surface; the origin means the preset name
+        int item;
+        const char* text;
+        bool enabled, ticked;
+    };
+
+    // The display allows steps up to 100%, which is the stored one.
+    const Case cases[] = {
+        { { 1050.0f, 885.0f }, 0, "75%", true, false },
+        { { 1050.0f, 885.0f }, 3, "100%", true, true },
+        { { 1050.0f, 885.0f }, 4, "110%", false, false },
+        { {}, 0, "Save Preset", true, false },
+        { {}, 1, "Delete Preset", true, false },
+    };
+
+    MenuFaceReference openSans (Resources::makeTypeface (Resources::Face::regular));
+    MenuFaceReference systemFace (juce::Font (14.0f).getTypefacePtr());
+    ASSERT_NE (systemFace.getPopupMenuFont().getTypefaceName(), "Open Sans") << "the test needs a system face other than ours";
+
+    openEditor();
+    putOnDesktop();
+    Pointer pointer (window);
+
+    for (const auto& c : cases)
+    {
+        if (c.click.isOrigin())
+            pointer.click (presetLabel());
+        else
+            pointer.click (*editor, c.click);
+
+        auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+        ASSERT_NE (menu, nullptr) << c.text;
+        auto* item = menu->getChildComponent (c.item);
+        ASSERT_NE (item, nullptr) << c.text;
+
+        const auto area = item->getLocalBounds();
+        const auto shown = item->createComponentSnapshot (area, true, 1.0f);
+        juce::PopupMenu::Item expected;
+        expected.text = c.text;
+        expected.isEnabled = c.enabled;
+        expected.isTicked = c.ticked;
+
+        const auto fromOpenSans = distanceBetween (shown, openSans.draw (area, expected));
+        const auto fromSystemFace = distanceBetween (shown, systemFace.draw (area, expected));
+        EXPECT_LT (fromOpenSans, 0.5) << c.text;
+        EXPECT_GT (fromSystemFace, 3.0 * fromOpenSans + 2.0) << c.text;
+
+        closeMenus();
+    }
 }

@@ -145,9 +145,9 @@ protected:
 const char* const expectedNames[] = { "Dry", "Wet", "Decay", "Diffuse", "Early Size", "Late Size", "Low Cut", "High Cut", "Modulate",
                                       "Mod Rate", "Lows", "Highs", "Stages", "Shimmer", "Stereo", "Saturate", "Freeze" };
 // A new instance is Basic Reverb, and so is a parameter reset to its default.
-const float defaultValues[] = { 1.0f, 0.9f, 0.53f, 0.7f, 0.5f, 0.6f, 0.15f, 0.75f, 0.3f, 0.35f, 0.9f, 0.6f, 0.6f, 0.0f, 0.0f, 0.0f, 0.0f };
-const char* const defaultTexts[] = { "0.0 dB", "-3.0 dB", "2.32 sec", "70%", "50%", "59%", "88 Hz", "7573 Hz", "29%",
-                                     "69%", "-1.0 dB", "-4.0 dB", "8", "Off", "Disabled", "Off", "Disabled" };
+const float defaultValues[] = { 1.0f, 0.9f, 0.53f, 0.7f, 0.5f, 0.6001f, 0.15f, 0.75f, 0.3001f, 0.3501f, 0.9f, 0.6f, 0.6f, 0.0f, 0.0f, 0.0f, 0.0f };
+const char* const defaultTexts[] = { "0.0 dB", "-3.0 dB", "2.32 sec", "70%", "50%", "60%", "88 Hz", "7573 Hz", "30%",
+                                     "70%", "-1.0 dB", "-4.0 dB", "8", "Off", "Disabled", "Off", "Disabled" };
 
 juce::AudioProcessor::BusesLayout layoutOf (int inputs, int outputs)
 {

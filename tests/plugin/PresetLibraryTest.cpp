@@ -165,10 +165,11 @@ TEST_F (PresetLibrary, OversizedOrBrokenFilesChangeNothingButWhatTheRulesSay)
     EXPECT_EQ (name(), "Current");
     EXPECT_FLOAT_EQ (decay(), 0.5f);
 
-    // Another root: the values stay, the name is taken.
+    // Another kind of document: neither its values nor its name are taken
+    // (a host's state block of that kind still gives its name).
     user.writePreset ("Foreign.xml", "<Other><PARAM id=\"Decay\" value=\"0.9\"/><PresetName>Foreign</PresetName></Other>");
     EXPECT_FALSE (processor->loadPreset ("Foreign"));
-    EXPECT_EQ (name(), "Foreign");
+    EXPECT_EQ (name(), "Current");
     EXPECT_FLOAT_EQ (decay(), 0.5f);
 }
 
@@ -227,13 +228,35 @@ TEST_F (PresetLibrary, DeleteLoadsTheFirstPresetLeftAndTheLastOneLeavesEverythin
 // cannot hold, touch no file at all: not by saving, loading or deleting.
 TEST_F (PresetLibrary, HostileNamesTouchNothing)
 {
+    using Problem = corvalune::PresetNameProblem;
     const char withZero[] = "..\0/../x";
-    const juce::String hostile[] = {
-        "", ".", "..", "../x", "../../Outside", "a/b", "a\\b", "..\\x", "/tmp/x", "C:x",
-        "tab\tname", juce::String ("bell") + juce::String::charToString (7), "line\nbreak", "del\x7f",
-        "what?", "star*", "pipe|", "quote\"", "<angle>", "trailing.", "trailing ", "CON", "nul.backup", "Com1",
-        juce::String::repeatedString ("long", 50) + "!",
-        juce::String (juce::CharPointer_UTF8 (withZero), juce::CharPointer_UTF8 (withZero + sizeof (withZero) - 1)),
+    const std::pair<juce::String, Problem> hostile[] = {
+        { "", Problem::empty },
+        { ".", Problem::dotsOnly },
+        { "..", Problem::dotsOnly },
+        { "../x", Problem::folderSeparator },
+        { "../../Outside", Problem::folderSeparator },
+        { "a/b", Problem::folderSeparator },
+        { "a\\b", Problem::folderSeparator },
+        { "..\\x", Problem::folderSeparator },
+        { "/tmp/x", Problem::folderSeparator },
+        { "C:x", Problem::reservedCharacter },
+        { "tab\tname", Problem::controlCharacter },
+        { juce::String ("bell") + juce::String::charToString (7), Problem::controlCharacter },
+        { "line\nbreak", Problem::controlCharacter },
+        { "del\x7f", Problem::controlCharacter },
+        { "what?", Problem::reservedCharacter },
+        { "star*", Problem::reservedCharacter },
+        { "pipe|", Problem::reservedCharacter },
+        { "quote\"", Problem::reservedCharacter },
+        { "<angle>", Problem::reservedCharacter },
+        { "trailing.", Problem::endsInSpaceOrDot },
+        { "trailing ", Problem::endsInSpaceOrDot },
+        { "CON", Problem::deviceName },
+        { "nul.backup", Problem::deviceName },
+        { "Com1", Problem::deviceName },
+        { juce::String::repeatedString ("long", 50) + "!", Problem::tooLong },
+        { juce::String (juce::CharPointer_UTF8 (withZero), juce::CharPointer_UTF8 (withZero + sizeof (withZero) - 1)), Problem::dotsOnly },
     };
 
     // Files where a careless join of the names would land.
@@ -246,10 +269,11 @@ TEST_F (PresetLibrary, HostileNamesTouchNothing)
     processor->changeProgramName (0, "Current");
     setParameter (*processor, corvalune::decayIndex, 0.5f);
 
-    for (const auto& name : hostile)
+    for (const auto& [name, problem] : hostile)
     {
         SCOPED_TRACE (name.quoted().toStdString());
         EXPECT_FALSE (corvalune::isValidPresetName (name));
+        EXPECT_EQ (corvalune::findPresetNameProblem (name), problem) << "the reason the save dialog gives";
 
         EXPECT_FALSE (processor->savePreset (name));
         EXPECT_FALSE (processor->loadPreset (name));

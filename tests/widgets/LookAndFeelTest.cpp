@@ -45,6 +45,11 @@ TEST (CustomLookAndFeel, DefaultFaceIsOpenSansRegular)
     ASSERT_NE (typeface, nullptr);
     EXPECT_EQ (typeface->getName(), "Open Sans");
     EXPECT_EQ (typeface->getStyle(), "Regular");
+
+    // Framework-drawn text resolves its face through the default look-and-feel,
+    // not this one: the text buttons' font carries the face itself.
+    juce::TextButton button ("Save");
+    EXPECT_EQ (lookAndFeel.getTextButtonFont (button, 25).getTypefacePtr(), typeface);
 }
 
 TEST (Resources, FontsComeFromTheEmbeddedFacesAtTheGivenHeight)

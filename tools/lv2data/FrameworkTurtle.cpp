@@ -26,6 +26,11 @@ juce::String withoutPresets (const juce::String& manifest)
     return kept.joinIntoString ("\n\n") + "\n";
 }
 
+juce::Result mendUiEntry (juce::String& manifest)
+{
+    return replaceOnce (manifest, "\ta ui:X11UI ;\n\tlv2:binary <", "\ta ui:X11UI ;\n\tlv2:optionalFeature ui:noUserResize ;\n\tlv2:binary <");
+}
+
 juce::Result mendPluginDescription (juce::String& dsp)
 {
     if (auto result = replaceOnce (dsp, "\ta lv2:Plugin ;\n\tdoap:name", "\ta lv2:Plugin , doap:Project ;\n\tdoap:name"); result.failed())

@@ -12,6 +12,12 @@ namespace frameworkturtle
 // program that stands for the current state, so selecting it does nothing.
 [[nodiscard]] juce::String withoutPresets (const juce::String& manifest);
 
+// The manifest's entry for the editor says that the user cannot resize it,
+// as ui.ttl does: hosts choose their window before they read ui.ttl (jalv
+// makes it a window of fixed size, which follows the editor's size, only when
+// the manifest says so).
+[[nodiscard]] juce::Result mendUiEntry (juce::String& manifest);
+
 // dsp.ttl: the plug-in typed as a project, which its maintainer and release
 // describe, and no maintainer mailbox when the maker has no e-mail address
 // (an empty one names the file itself).

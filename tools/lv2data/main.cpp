@@ -52,7 +52,7 @@ int main (int argc, char** argv)
     const auto withFactoryPresets = [&bank] (juce::String& manifest)
     {
         manifest = frameworkturtle::withoutPresets (manifest) + bank.manifestEntries();
-        return juce::Result::ok();
+        return frameworkturtle::mendUiEntry (manifest);
     };
     const auto presetData = [&bank] (juce::String& text)
     {
