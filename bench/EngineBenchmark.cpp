@@ -9,6 +9,8 @@
 #include <juce_dsp/juce_dsp.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <vector>
@@ -110,6 +112,51 @@ void monoSumShimmerOff (benchmark::State& state) { engineBenchmark (state, false
 void monoSumShimmerUpDown (benchmark::State& state) { engineBenchmark (state, false, 1.0f); }
 void stereoShimmerOff (benchmark::State& state) { engineBenchmark (state, true, 0.0f); }
 void stereoShimmerUpDown (benchmark::State& state) { engineBenchmark (state, true, 1.0f); }
+
+//==============================================================================
+// The engine while a control moves: it follows a triangle 0.3 <-> 0.7 with a
+// 2 s period, one change per 512-sample block, as a host's automation or an
+// LFO rides it. The argument is the control's index; -1 moves none (the same
+// settings, still), 17 moves all seventeen at once.
+void movingControl (benchmark::State& state)
+{
+    const auto moving = (int) state.range (0);
+    state.SetLabel (moving < 0 ? "still" : (moving == corvalune::numParameters ? "all seventeen" : corvalune::parameterIds[moving]));
+
+    auto first = std::make_unique<corvalune::ReverbEngine> (sampleRate, false);
+    auto second = std::make_unique<corvalune::ReverbEngine> (sampleRate, true);
+    configure (*first, false, 0.0f);
+    configure (*second, false, 0.0f);
+
+    const auto& in = input();
+    std::vector<float> outL (blockSize), outR (blockSize);
+    int64_t blocks = 0;
+
+    for (auto _ : state)
+    {
+        for (int block = 0; block < blocksPerIteration; ++block, ++blocks)
+        {
+            // As the hand-over lands a block's changes: all at once.
+            const double phase = (double) (blocks % 188) / 188.0;   // 188 blocks: 2 s
+            double values[corvalune::numParameters];
+            std::fill (std::begin (values), std::end (values), 0.3 + 0.8 * (phase < 0.5 ? phase : 1.0 - phase));
+            if (moving >= 0)
+                for (auto* engine : { first.get(), second.get() })
+                    engine->setParameters (values, moving == corvalune::numParameters ? ~0u : 1u << moving);
+
+            const float* inL = in.left.data() + block * blockSize;
+            const float* inR = in.right.data() + block * blockSize;
+            if (first->isStereoMode())
+                corvalune::ReverbEngine::processStereo (*first, *second, inL, inR, outL.data(), outR.data(), blockSize);
+            else
+                first->process (inL, inR, outL.data(), outR.data(), blockSize);
+        }
+        benchmark::DoNotOptimize (outL.data());
+        benchmark::DoNotOptimize (outR.data());
+    }
+
+    reportRealTime (state);
+}
 
 //==============================================================================
 // The audio thread's cost of one small host block (64 samples at 48 kHz, 1.33
@@ -240,6 +287,8 @@ BENCHMARK (stereoShimmerUpDown)->Unit (benchmark::kMillisecond);
 BENCHMARK (sineCost);
 BENCHMARK (juceReverb)->Unit (benchmark::kMillisecond);
 BENCHMARK (eventBlockCost)->DenseRange (0, 4)->Unit (benchmark::kMicrosecond);
+BENCHMARK (movingControl)->Arg (-1)->Arg (corvalune::earlySizeIndex)->Arg (corvalune::lateSizeIndex)->Arg (corvalune::modulateIndex)
+    ->Arg (corvalune::numParameters)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
