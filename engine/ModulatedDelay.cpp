@@ -10,6 +10,7 @@
 #include <cmath>
 #include <iterator>
 #include <type_traits>
+#include <utility>
 
 namespace corvalune
 {
@@ -279,18 +280,20 @@ namespace
     // One stretch of samples whose write position and taps all stay clear of
     // the memory's end: every sample read before it is written, in groups of
     // lanes when the taps lie at least a group back, else one at a time.
-    template <typename Element, typename Real, bool interpolated>
-    [[gnu::always_inline]] inline void renderStretch (const float* __restrict input, float* __restrict out, float* __restrict write,
-                                                      const float* __restrict near, const float* __restrict far, Real weightNear,
-                                                      Real weightFar, float gain, int32_t count, bool wide) noexcept
+    //
+    // The loop of every stretch: read (lanes, k) gives the delayed samples of
+    // the stretch's samples k.. and their coefficient, which the element
+    // combines with the input.
+    template <typename Element, typename Read>
+    [[gnu::always_inline]] inline void renderStretchOf (const float* __restrict input, float* __restrict out, float* __restrict write,
+                                                        int32_t count, bool wide, Read read) noexcept
     {
         const auto body = [&] (auto lanes, int32_t k)
         {
             using L = decltype (lanes);
-            using W = WeightLanes<Real, L>;
-            const L delayed = readTaps<Real, interpolated, L> (near + k, far + k, W::broadcast (weightNear), W::broadcast (weightFar));
+            const auto [delayed, gain] = read (lanes, k);
             L written;
-            const L result = Element::combine (delayed, L::load (input + k), written, L::broadcast (gain));
+            const L result = Element::combine (delayed, L::load (input + k), written, gain);
             written.store (write + k);
             result.store (out + k);
         };
@@ -300,6 +303,20 @@ namespace
         else
             for (int32_t k = 0; k < count; ++k)
                 body (Float1 {}, k);
+    }
+
+    template <typename Element, typename Real, bool interpolated>
+    [[gnu::always_inline]] inline void renderStretch (const float* __restrict input, float* __restrict out, float* __restrict write,
+                                                      const float* __restrict near, const float* __restrict far, Real weightNear,
+                                                      Real weightFar, float gain, int32_t count, bool wide) noexcept
+    {
+        renderStretchOf<Element> (input, out, write, count, wide, [&] (auto lanes, int32_t k)
+        {
+            using L = decltype (lanes);
+            using W = WeightLanes<Real, L>;
+            return std::pair { readTaps<Real, interpolated, L> (near + k, far + k, W::broadcast (weightNear), W::broadcast (weightFar)),
+                               L::broadcast (gain) };
+        });
     }
 } // namespace
 
@@ -384,26 +401,16 @@ namespace
                                                             Real step, int32_t offset, float gainFrom, float gainStep, int32_t firstSample,
                                                             int32_t count, bool wide) noexcept
     {
-        const auto body = [&] (auto lanes, int32_t k)
+        renderStretchOf<Element> (input, out, write, count, wide, [&] (auto lanes, int32_t k)
         {
             using L = decltype (lanes);
             using W = WeightLanes<Real, L>;
             const float sample = (float) firstSample + (float) k;   // each lane's: this one, and one more per lane
             const W fraction = W::broadcast (from) + (W::broadcast ((Real) sample) + W::sequence (0)) * W::broadcast (step)
                                - W::broadcast ((Real) offset);
-            const L delayed = readTaps<Real, interpolated, L> (near + k, far + k, W::broadcast ((Real) 1) - fraction, fraction);
-            const L gain = L::broadcast (gainFrom) + (L::broadcast (sample) + L::sequence (0)) * L::broadcast (gainStep);
-            L written;
-            const L result = Element::combine (delayed, L::load (input + k), written, gain);
-            written.store (write + k);
-            result.store (out + k);
-        };
-
-        if (wide)
-            forEachLaneGroup<float> (count, body);
-        else
-            for (int32_t k = 0; k < count; ++k)
-                body (Float1 {}, k);
+            return std::pair { readTaps<Real, interpolated, L> (near + k, far + k, W::broadcast ((Real) 1) - fraction, fraction),
+                               L::broadcast (gainFrom) + (L::broadcast (sample) + L::sequence (0)) * L::broadcast (gainStep) };
+        });
     }
 
     // A stretch read along a straight line whose whole offset steps once, by
@@ -415,7 +422,7 @@ namespace
                                                          float gainFrom, float gainStep, int32_t firstSample, int32_t count) noexcept
     {
         const float* const nearShifted = near - shift;
-        const auto body = [&] (auto lanes, int32_t k)
+        renderStretchOf<Element> (input, out, write, count, true, [&] (auto lanes, int32_t k)
         {
             using L = decltype (lanes);
             using W = WeightLanes<Real, L>;
@@ -426,15 +433,21 @@ namespace
             const W fraction = (position - W::broadcast ((Real) offset)) - asWeights<W> (correction);
             const L nearTap = select (shifted, L::load (nearShifted + k), L::load (near + k));
             const L farTap = select (shifted, L::load (nearShifted + k - 1), L::load (near + k - 1));
-            const L delayed = readTaps<Real, interpolated, L> (nearTap, farTap, W::broadcast ((Real) 1) - fraction, fraction);
-            const L gain = L::broadcast (gainFrom) + (L::broadcast (sample) + L::sequence (0)) * L::broadcast (gainStep);
-            L written;
-            const L result = Element::combine (delayed, L::load (input + k), written, gain);
-            written.store (write + k);
-            result.store (out + k);
-        };
+            return std::pair { readTaps<Real, interpolated, L> (nearTap, farTap, W::broadcast ((Real) 1) - fraction, fraction),
+                               L::broadcast (gainFrom) + (L::broadcast (sample) + L::sequence (0)) * L::broadcast (gainStep) };
+        });
+    }
 
-        forEachLaneGroup<float> (count, body);
+    // How many of a part's updates (firstRun samples in, then every
+    // modulationInterval) come while the glide had moved since the update
+    // before: their runs follow the move.
+    template <typename Real>
+    int32_t updatesFollowing (const Glide<Real>& glide, int32_t firstRun, int32_t updates) noexcept
+    {
+        if (glide.length <= 0)
+            return 0;
+        const int32_t reach = glide.length - glide.position - firstRun + modulationInterval;   // u * interval must stay below
+        return reach <= 0 ? 0 : std::min (updates, (reach + modulationInterval - 1) / modulationInterval);
     }
 
     // A glide's value at each of a part's updates (firstRun samples in, then
@@ -576,10 +589,11 @@ void ModulatedDelay<Element, Real, length>::renderRampedRun (const float* input,
 }
 
 // While settings move, each update's delay comes from the moves' values at
-// that update. A run whose delay moves by more than the modulation itself
-// ever steps it (largestHeldStep), or whose coefficient moves, is read along
-// the line from the delay before to its own; the others are held, as the
-// still paths hold them, and a part with no such run takes the still path.
+// that update. A run that follows the move (it moved since the update before)
+// and whose delay moves by more than the modulation steps it (largestHeldStep)
+// or whose coefficient moves, is read along the line from the delay before to
+// its own; the others are held, as the still paths hold them, and a part with
+// no such run takes the still path.
 // When the moves had ended by the last update, the settings take their
 // targets.
 template <typename Element, typename Real, int32_t length>
@@ -594,6 +608,8 @@ void ModulatedDelay<Element, Real, length>::processMoving (const float* input, f
     valuesAtUpdates (depthMove, firstRun, updates, depths);
     valuesAtUpdates (gainMove, firstRun, updates, gains);
     Schedule::positionsFor (sines, depths, bases, positions, updates, maxDelay);
+    const int32_t following = std::max ({ updatesFollowing (baseMove, firstRun, updates), updatesFollowing (depthMove, firstRun, updates),
+                                          updatesFollowing (gainMove, firstRun, updates) });
 
     // Every run's line: the one under way, then one per update.
     Ramp lines[Schedule::capacity];
@@ -610,7 +626,7 @@ void ModulatedDelay<Element, Real, length>::processMoving (const float* input, f
     for (int32_t u = 0; u < updates; ++u)
     {
         const auto gain = (float) gains[u];
-        const bool moves = std::abs (positions[u] - from) > largestHeldStep || gain != gainFrom;
+        const bool moves = u < following && (std::abs (positions[u] - from) > largestHeldStep || gain != gainFrom);
         lines[count++] = moves ? Ramp { from, (positions[u] - from) * perSample, gainFrom, (gain - gainFrom) * (float) perSample, true }
                                : Ramp { positions[u], 0, gain, 0.0f, false };
         ramped = ramped || moves;
@@ -682,7 +698,11 @@ void ModulatedDelay<Element, Real, length>::moveTo (const Settings& target, int3
     // An element held at the sine's zero (no modulation yet) hears nothing
     // of its depth: a new one is taken at once.
     if (rate == (Real) 0 && sine == (Real) 0 && lfoPhase == sinePhase)
+    {
         depthMove.jumpTo (target.depth);
+        if (! moving)
+            depth = target.depth;
+    }
 
     const auto distance = (double) std::abs ((Real) target.baseDelay - baseMove.current());
     const auto bounded = (int32_t) std::ceil (1.5 * distance / maxDelaySpeed);   // the S-curve's steepest slope is 1.5 x the mean

@@ -358,6 +358,64 @@ namespace
         }
     }
 
+    // Moves too: the delay, depth and coefficient gliding while the delay is
+    // modulated, on the line of each run or held, must give the same samples
+    // in parts of any size, however a move ends within them.
+    TYPED_TEST (ModulatedDelayElementTest, AMoveGivesTheSameSamplesInAnyParts)
+    {
+        struct Move
+        {
+            int32_t fromDelay, toDelay;
+            float fromDepth, toDepth, rate;
+            int32_t samples;
+        };
+
+        const Move table[] = {
+            { 3000, 3000, 18.0f, 60.0f, 1.0f / 3000.0f, 960 },    // depth, fast modulation
+            { 2000, 2600, 20.0f, 20.0f, 1.0f / 20000.0f, 960 },   // a size step, bounded in speed
+            { 2600, 2000, 0.0f, 0.0f, 0.0f, 960 },                // unmodulated
+            { 40, 300, 10.0f, 30.0f, 1.0f / 500.0f, 100 },        // short delays, fast
+        };
+
+        const auto render = [] (const Move& m, const std::vector<int32_t>& parts)
+        {
+            auto e = std::make_unique<TypeParam>();
+            if constexpr (std::is_same_v<TypeParam, ModulatedAllpass>)
+                e->coefficient = 0.6f;
+            e->rate = m.rate;
+            e->moveTo ({ m.fromDelay, m.fromDepth, 0.6f }, 0);
+
+            std::vector<float> input ((size_t) chunkLength), out;
+            uint32_t state = 3;
+            for (int32_t chunk = 0; chunk < 40; ++chunk)
+            {
+                for (auto& x : input)
+                {
+                    state = state * 1664525u + 1013904223u;
+                    x = (float) (state >> 8) / 8388608.0f - 1.0f;
+                }
+                if (chunk == 10 || chunk == 14)   // the second starts from where the first stands
+                    e->moveTo ({ chunk == 10 ? m.toDelay : m.fromDelay, chunk == 10 ? m.toDepth : m.fromDepth,
+                                 chunk == 10 ? 0.4f : 0.6f }, m.samples);
+                for (int32_t done = 0, p = 0; done < chunkLength; ++p)
+                {
+                    const int32_t n = std::min (parts[(size_t) p % parts.size()], chunkLength - done);
+                    e->process (input.data() + done, n);
+                    out.insert (out.end(), e->getOutput(), e->getOutput() + n);
+                    done += n;
+                }
+            }
+            return out;
+        };
+
+        for (const auto& m : table)
+        {
+            const auto whole = render (m, { chunkLength });
+            for (const auto& parts : std::vector<std::vector<int32_t>> { { 16 }, { 1 }, { 7, 100, 3, 64, 33 } })
+                ASSERT_EQ (render (m, parts), whole) << "delay " << m.fromDelay << " -> " << m.toDelay << ", parts of " << parts[0];
+        }
+    }
+
     //==============================================================================
     // The allpass proper: its coefficient and the optional interpolation.
 

@@ -142,7 +142,7 @@ const MoveCase expected[] = {
     { "jump LowCut", 0xeae8545793a0e10full },
     { "ride HighCut", 0x38feb97bceaf8b09ull },
     { "jump HighCut", 0x03d0371b29fe6c45ull },
-    { "ride Modulate", 0x069125969b9c3288ull },
+    { "ride Modulate", 0x18467c141b63c3faull },
     { "jump Modulate", 0x91df29619040f195ull },
     { "ride ModRate", 0x15d4cdf4c289bd0eull },
     { "jump ModRate", 0xd9ba88580ca61a6eull },
