@@ -82,6 +82,42 @@ inline Double1 widen (Float1 x) noexcept { return { (double) x.v }; }
 inline Float1 narrow (Double1 x) noexcept { return { (float) x.v }; }
 
 #if CORVALUNE_SSE2_LANES
+// The SSE2 instructions that move numbers in and out, by the type of number.
+namespace sse
+{
+    inline __m128 load (const float* p) noexcept { return _mm_loadu_ps (p); }
+    inline __m128d load (const double* p) noexcept { return _mm_loadu_pd (p); }
+    inline void store (float* p, __m128 x) noexcept { _mm_storeu_ps (p, x); }
+    inline void store (double* p, __m128d x) noexcept { _mm_storeu_pd (p, x); }
+    inline __m128 splat (float x) noexcept { return _mm_set1_ps (x); }
+    inline __m128d splat (double x) noexcept { return _mm_set1_pd (x); }
+    inline __m128 count (float x) noexcept { return _mm_setr_ps (x, x + 1.0f, x + 2.0f, x + 3.0f); }
+    inline __m128d count (double x) noexcept { return _mm_setr_pd (x, x + 1.0); }
+} // namespace sse
+
+// What the SSE2 lane types share, on the compiler's vector types they wrap:
+// moving numbers in and out, and the arithmetic, element by element as the
+// instructions do it.
+template <typename Lanes, typename Vector, typename T>
+struct VectorLanes
+{
+    static constexpr int32_t width = (int32_t) (sizeof (Vector) / sizeof (T));
+    Vector v;
+
+    VectorLanes() noexcept = default;
+    VectorLanes (Vector x) noexcept : v (x) {}
+
+    static Lanes load (const T* p) noexcept { return sse::load (p); }
+    void store (T* p) const noexcept { sse::store (p, v); }
+    static Lanes broadcast (T x) noexcept { return sse::splat (x); }
+    static Lanes sequence (T start) noexcept { return sse::count (start); }   // start, start + 1, ... in the lanes
+
+    friend Lanes operator+ (Lanes a, Lanes b) noexcept { return a.v + b.v; }
+    friend Lanes operator- (Lanes a, Lanes b) noexcept { return a.v - b.v; }
+    friend Lanes operator* (Lanes a, Lanes b) noexcept { return a.v * b.v; }
+    friend Lanes operator/ (Lanes a, Lanes b) noexcept { return a.v / b.v; }
+};
+
 struct Int4
 {
     __m128i v;
@@ -97,21 +133,16 @@ struct Mask4
     __m128 v;
 };
 
-struct Double2
+using DoubleVector = double __attribute__ ((vector_size (16)));   // __m128d without its aliasing attribute
+using FloatVector = float __attribute__ ((vector_size (16)));     // __m128 likewise
+
+struct Double2 : VectorLanes<Double2, DoubleVector, double>
 {
-    static constexpr int32_t width = 2;
+    using VectorLanes::VectorLanes;
     using Int = Int2;
-    __m128d v;
 
-    static Double2 load (const double* p) noexcept { return { _mm_loadu_pd (p) }; }
-    static Double2 broadcast (double x) noexcept { return { _mm_set1_pd (x) }; }
-    static Double2 sequence (double start) noexcept { return { _mm_setr_pd (start, start + 1.0) }; }
     [[nodiscard]] double lowest() const noexcept { return _mm_cvtsd_f64 (_mm_min_pd (v, _mm_unpackhi_pd (v, v))); }
-    void store (double* p) const noexcept { _mm_storeu_pd (p, v); }
 
-    friend Double2 operator+ (Double2 a, Double2 b) noexcept { return { _mm_add_pd (a.v, b.v) }; }
-    friend Double2 operator- (Double2 a, Double2 b) noexcept { return { _mm_sub_pd (a.v, b.v) }; }
-    friend Double2 operator* (Double2 a, Double2 b) noexcept { return { _mm_mul_pd (a.v, b.v) }; }
     friend Double2 min (Double2 a, Double2 b) noexcept { return { _mm_min_pd (a.v, b.v) }; }
     friend Double2 max (Double2 a, Double2 b) noexcept { return { _mm_max_pd (a.v, b.v) }; }
 
@@ -126,23 +157,18 @@ struct Double2
     static void storeInt (int32_t* p, Int i) noexcept { _mm_storel_epi64 (reinterpret_cast<__m128i*> (p), i.v); }
 };
 
-struct Float4
+struct Float4 : VectorLanes<Float4, FloatVector, float>
 {
-    static constexpr int32_t width = 4;
+    using VectorLanes::VectorLanes;
     using Int = Int4;
-    __m128 v;
 
-    static Float4 load (const float* p) noexcept { return { _mm_loadu_ps (p) }; }
-    static Float4 broadcast (float x) noexcept { return { _mm_set1_ps (x) }; }
-    static Float4 sequence (float start) noexcept { return { _mm_setr_ps (start, start + 1.0f, start + 2.0f, start + 3.0f) }; }
+    static Float4 of (float a, float b, float c, float d) noexcept { return { _mm_setr_ps (a, b, c, d) }; }
 
     [[nodiscard]] float lowest() const noexcept
     {
         const __m128 pairs = _mm_min_ps (v, _mm_shuffle_ps (v, v, _MM_SHUFFLE (2, 3, 0, 1)));
         return _mm_cvtss_f32 (_mm_min_ps (pairs, _mm_shuffle_ps (pairs, pairs, _MM_SHUFFLE (1, 0, 3, 2))));
     }
-    static Float4 of (float a, float b, float c, float d) noexcept { return { _mm_setr_ps (a, b, c, d) }; }
-    void store (float* p) const noexcept { _mm_storeu_ps (p, v); }
     [[nodiscard]] float lane0() const noexcept { return _mm_cvtss_f32 (v); }
     [[nodiscard]] float lane1() const noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, 1)); }
 
@@ -154,10 +180,6 @@ struct Float4
         _mm_store_ss (b, _mm_shuffle_ps (v, v, 1));
     }
 
-    friend Float4 operator+ (Float4 a, Float4 b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
-    friend Float4 operator- (Float4 a, Float4 b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
-    friend Float4 operator* (Float4 a, Float4 b) noexcept { return { _mm_mul_ps (a.v, b.v) }; }
-    friend Float4 operator/ (Float4 a, Float4 b) noexcept { return { _mm_div_ps (a.v, b.v) }; }
     friend Float4 min (Float4 a, Float4 b) noexcept { return { _mm_min_ps (a.v, b.v) }; }
     friend Float4 max (Float4 a, Float4 b) noexcept { return { _mm_max_ps (a.v, b.v) }; }
 
