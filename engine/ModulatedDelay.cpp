@@ -529,22 +529,12 @@ void ModulatedDelay<Element, Real, length>::renderLines (const float* input, flo
                 return;
             }
 
-            // Whole runs, the usual case, with their length known to the compiler.
-            const auto render = [&] (int32_t count)
-            {
-                if (shift == 0)
-                    renderRampedStretch<Element, Real, interpolated> (input + i, out + i, write, memory + near, memory + near - 1,
-                                                                      line.from, line.step, offset, line.gainFrom, line.gainStep, k0,
-                                                                      count, true);
-                else
-                    renderRampedStep<Element, Real, interpolated> (input + i, out + i, write, memory + near, line.from, line.step,
-                                                                   offset, shift, line.gainFrom, line.gainStep, k0, count);
-            };
-
-            if (run == modulationInterval)
-                render (modulationInterval);
+            if (shift == 0)
+                renderRampedStretch<Element, Real, interpolated> (input + i, out + i, write, memory + near, memory + near - 1, line.from,
+                                                                  line.step, offset, line.gainFrom, line.gainStep, k0, run, true);
             else
-                render (run);
+                renderRampedStep<Element, Real, interpolated> (input + i, out + i, write, memory + near, line.from, line.step, offset,
+                                                               shift, line.gainFrom, line.gainStep, k0, run);
         }
 
         writeIndex = writeIndex + run == length ? 0 : writeIndex + run;
