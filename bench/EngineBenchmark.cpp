@@ -19,7 +19,7 @@ namespace
 {
 constexpr int sampleRate = 48000;
 constexpr int blockSize = 512;
-constexpr int blocksPerIteration = 94;   // about one second of audio
+constexpr int blocksPerIteration = 94; // about one second of audio
 
 struct Input
 {
@@ -92,7 +92,7 @@ void engineBenchmark (benchmark::State& state, bool stereo, float shimmer)
 // batches of the engine's size.
 void sineCost (benchmark::State& state)
 {
-    constexpr int batch = 64;   // a 512-sample block's updates
+    constexpr int batch = 64; // a 512-sample block's updates
     std::vector<float> arguments (4096), sines (arguments.size());
     for (size_t i = 0; i < arguments.size(); ++i)
         arguments[i] = 6.2831855f * (float) ((i * 2654435761u) % 4096u) / 4096.0f;
@@ -137,7 +137,7 @@ void movingControl (benchmark::State& state)
         for (int block = 0; block < blocksPerIteration; ++block, ++blocks)
         {
             // As the hand-over lands a block's changes: all at once.
-            const double phase = (double) (blocks % 188) / 188.0;   // 188 blocks: 2 s
+            const double phase = (double) (blocks % 188) / 188.0; // 188 blocks: 2 s
             double values[corvalune::numParameters];
             std::fill (std::begin (values), std::end (values), 0.3 + 0.8 * (phase < 0.5 ? phase : 1.0 - phase));
             if (moving >= 0)
@@ -203,11 +203,14 @@ struct EventRig
     {
         switch (event)
         {
-            case Event::restore:      pushPreset (0.6f, 0.0f); break;
-            case Event::presetLoad:   pushPreset (block % 2 == 0 ? 0.3f : 0.6f, 0.0f); break;
+            case Event::restore: pushPreset (0.6f, 0.0f); break;
+            case Event::presetLoad: pushPreset (block % 2 == 0 ? 0.3f : 0.6f, 0.0f); break;
             case Event::stereoToggle: handOver.pushParameter (corvalune::stereoIndex, first->isStereoMode() ? 0.0 : 1.0); break;
-            case Event::firstBlock:   build(); pushPreset (0.6f, 0.0f); break;
-            case Event::none:         break;
+            case Event::firstBlock:
+                build();
+                pushPreset (0.6f, 0.0f);
+                break;
+            case Event::none: break;
         }
         ++block;
     }
@@ -287,8 +290,7 @@ BENCHMARK (stereoShimmerUpDown)->Unit (benchmark::kMillisecond);
 BENCHMARK (sineCost);
 BENCHMARK (juceReverb)->Unit (benchmark::kMillisecond);
 BENCHMARK (eventBlockCost)->DenseRange (0, 4)->Unit (benchmark::kMicrosecond);
-BENCHMARK (movingControl)->Arg (-1)->Arg (corvalune::earlySizeIndex)->Arg (corvalune::lateSizeIndex)->Arg (corvalune::modulateIndex)
-    ->Arg (corvalune::numParameters)->Unit (benchmark::kMillisecond);
+BENCHMARK (movingControl)->Arg (-1)->Arg (corvalune::earlySizeIndex)->Arg (corvalune::lateSizeIndex)->Arg (corvalune::modulateIndex)->Arg (corvalune::numParameters)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {

@@ -11,9 +11,9 @@ class TidewellAudioProcessor;
 // is open without changing what an item means. Message thread only.
 struct PresetMenuState
 {
-    std::function<void()> onChanged;  // refreshes the editor's preset name
-    juce::StringArray names;          // the presets as listed at opening
-    std::function<void()> onSave;     // opens the save dialog
+    std::function<void()> onChanged; // refreshes the editor's preset name
+    juce::StringArray names;         // the presets as listed at opening
+    std::function<void()> onSave;    // opens the save dialog
     TidewellAudioProcessor* processor = nullptr;
 };
 

@@ -93,8 +93,7 @@ void showScaleMenu (juce::LookAndFeel& lookAndFeel, float maximum, std::function
 {
     makeScaleMenu (&lookAndFeel, maximum, corvalune::UserSettings::uiScaling)
         .showMenuAsync (juce::PopupMenu::Options(),
-                        [onScaleChosen = std::move (onScaleChosen)] (int itemId)
-                        {
+                        [onScaleChosen = std::move (onScaleChosen)] (int itemId) {
                             handleScaleMenuResult (itemId, onScaleChosen);
                         });
 }

@@ -6,18 +6,18 @@ namespace spinnertexts
 {
 namespace
 {
-// The step of a position: the scale stays just under a whole number, so the
-// top of the range still falls into the last step.
-int stepOf (double proportion, double scale) noexcept
-{
-    return (int) ((double) (float) proportion * scale);
-}
+    // The step of a position: the scale stays just under a whole number, so the
+    // top of the range still falls into the last step.
+    int stepOf (double proportion, double scale) noexcept
+    {
+        return (int) ((double) (float) proportion * scale);
+    }
 
-template <size_t count>
-juce::String pick (const std::array<const char*, count>& texts, int step)
-{
-    return juce::String (texts[(size_t) juce::jlimit (0, (int) count - 1, step)]).toUpperCase();
-}
+    template <size_t count>
+    juce::String pick (const std::array<const char*, count>& texts, int step)
+    {
+        return juce::String (texts[(size_t) juce::jlimit (0, (int) count - 1, step)]).toUpperCase();
+    }
 } // namespace
 
 juce::String stagesText (double proportion)

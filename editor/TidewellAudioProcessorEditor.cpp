@@ -146,14 +146,12 @@ void TidewellAudioProcessorEditor::setUpPresetButtons()
 
     // The processor's name change refreshes the label too; asking again keeps
     // the bar right whatever thread or order that notification takes.
-    previousButton.onClick = [this]
-    {
+    previousButton.onClick = [this] {
         audioProcessor.previousPreset();
         updatePresetLabel();
     };
 
-    nextButton.onClick = [this]
-    {
+    nextButton.onClick = [this] {
         audioProcessor.nextPreset();
         updatePresetLabel();
     };
@@ -347,8 +345,7 @@ juce::Rectangle<float> TidewellAudioProcessorEditor::boundsToWholePixels (juce::
     if (! (pixelsPerUnit > 0.0f))
         return bounds;
 
-    const auto toPixelEdge = [pixelsPerUnit] (float length)
-    {
+    const auto toPixelEdge = [pixelsPerUnit] (float length) {
         return std::ceil (length * pixelsPerUnit - 0.001f) / pixelsPerUnit;
     };
 
@@ -394,8 +391,7 @@ void TidewellAudioProcessorEditor::passScaledSizeToHost()
 void TidewellAudioProcessorEditor::openScaleMenu()
 {
     ::showScaleMenu (lookAndFeel, (float) getMaximumScale(),
-                     [safeThis = juce::Component::SafePointer<Editor> (this)] (int percent)
-                     {
+                     [safeThis = juce::Component::SafePointer<Editor> (this)] (int percent) {
                          if (safeThis != nullptr)
                              safeThis->applyChosenScale (percent);
                      });
@@ -416,11 +412,10 @@ void TidewellAudioProcessorEditor::updatePresetLabel()
     // editor has gone by then.
     if (! juce::MessageManager::existsAndIsCurrentThread())
     {
-        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<Editor> (this)]
-                                         {
-                                             if (safeThis != nullptr)
-                                                 safeThis->updatePresetLabel();
-                                         });
+        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<Editor> (this)] {
+            if (safeThis != nullptr)
+                safeThis->updatePresetLabel();
+        });
         return;
     }
 
@@ -433,13 +428,11 @@ void TidewellAudioProcessorEditor::openPresetMenu()
 
     ::showPresetMenu (
         audioProcessor, lookAndFeel,
-        [safeThis]
-        {
+        [safeThis] {
             if (safeThis != nullptr)
                 safeThis->updatePresetLabel();
         },
-        [safeThis]
-        {
+        [safeThis] {
             if (safeThis != nullptr)
                 safeThis->showSaveDialog();
         });
@@ -459,8 +452,7 @@ void TidewellAudioProcessorEditor::showAboutDialog()
 void TidewellAudioProcessorEditor::showSaveDialog()
 {
     saveDialog.show ("Save Preset", { "Save", "Cancel" },
-                     [this] (std::string typedName, int buttonIndex)
-                     {
+                     [this] (std::string typedName, int buttonIndex) {
                          handleSaveDialogResult (std::move (typedName), buttonIndex);
                      });
     showOnOverlay (saveDialog);

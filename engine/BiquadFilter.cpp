@@ -85,11 +85,11 @@ void BiquadFilter::computeCoefficientsAt (float f) noexcept
 
     switch (kind)
     {
-        case lowPass:   setPass (k, true); break;
-        case highPass:  setPass (k, false); break;
-        case lowShelf:  setShelf (k, true); break;
+        case lowPass: setPass (k, true); break;
+        case highPass: setPass (k, false); break;
+        case lowShelf: setShelf (k, true); break;
         case highShelf: setShelf (k, false); break;
-        default:        setIdentity(); break;
+        default: setIdentity(); break;
     }
 }
 
@@ -212,7 +212,7 @@ float BiquadFilter::effectiveFrequency() const noexcept
     const float limit = maxFrequencyRatio * sampleRate;
     float f = frequency;
 
-    if (! (f <= limit))   // also catches NaN
+    if (! (f <= limit)) // also catches NaN
         f = limit;
 
     return std::max (f, minFrequency);

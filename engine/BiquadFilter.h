@@ -37,16 +37,16 @@ public:
 
     [[nodiscard]] float getGainDb() const noexcept { return gainDb; }
 
-    float sampleRate = 48000.0f;          // Hz
+    float sampleRate = 48000.0f; // Hz
     float inverseSampleRate = 1.0f / 48000.0f;
-    float gainDb = 0.0f;                  // shelf gain, -60..+60 dB
-    float q = 0.5f;                       // quality of the low- and high-pass
-    float a1 = 0.0f, a2 = 0.0f;           // feedback coefficients (a0 = 1)
+    float gainDb = 0.0f;        // shelf gain, -60..+60 dB
+    float q = 0.5f;             // quality of the low- and high-pass
+    float a1 = 0.0f, a2 = 0.0f; // feedback coefficients (a0 = 1)
     float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f;
-    float x1 = 0.0f, x2 = 0.0f;           // last two inputs
-    float y1 = 0.0f, y2 = 0.0f;           // last two outputs
+    float x1 = 0.0f, x2 = 0.0f; // last two inputs
+    float y1 = 0.0f, y2 = 0.0f; // last two outputs
     Kind kind = lowPass;
-    float frequency = 12000.0f;           // corner, Hz
+    float frequency = 12000.0f; // corner, Hz
 
 private:
     void adoptSampleRate (int32_t newSampleRate) noexcept;

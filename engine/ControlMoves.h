@@ -11,10 +11,10 @@ namespace corvalune
 // How a control reaches the sound while audio plays.
 enum class MoveKind : int32_t
 {
-    glide,          // what it sets moves on an S-curve over the rule's time
-    crossfade,      // two settings that cannot be mixed as numbers are both rendered and crossfaded
-    atOnce,         // takes effect on the grid point: the step is inaudible
-    fadeAndClear    // the wet output fades out over the rule's time, the reverb is cleared, and its input fades back in
+    glide,       // what it sets moves on an S-curve over the rule's time
+    crossfade,   // two settings that cannot be mixed as numbers are both rendered and crossfaded
+    atOnce,      // takes effect on the grid point: the step is inaudible
+    fadeAndClear // the wet output fades out over the rule's time, the reverb is cleared, and its input fades back in
 };
 
 struct MoveRule
@@ -31,32 +31,32 @@ constexpr double moveSeconds = 0.02;
 // any audio, after a clear) every setting takes effect at once: there is
 // nothing to click.
 inline constexpr MoveRule moveRules[numParameters] = {
-    { MoveKind::glide, moveSeconds },         // Dry: the level
-    { MoveKind::glide, moveSeconds },         // Wet
-    { MoveKind::glide, moveSeconds },         // Decay: the loop gain
-    { MoveKind::glide, moveSeconds },         // Diffuse: the tank allpasses' coefficient
-    { MoveKind::glide, moveSeconds },         // EarlySize: the diffusers' delays
-    { MoveKind::glide, moveSeconds },         // LateSize: the tank's delays and the loop gain
-    { MoveKind::atOnce, 0.0 },                // LowCut: the filters keep their state
-    { MoveKind::atOnce, 0.0 },                // HighCut
-    { MoveKind::glide, moveSeconds },         // Modulate: every element's depth
-    { MoveKind::atOnce, 0.0 },                // ModRate: the phases run on, only their speed changes
-    { MoveKind::atOnce, 0.0 },                // Lows
-    { MoveKind::atOnce, 0.0 },                // Highs
-    { MoveKind::crossfade, moveSeconds },     // Stages: the diffuser chain's tap
-    { MoveKind::crossfade, moveSeconds },     // Shimmer: the mix of the voices
-    { MoveKind::fadeAndClear, 0.005 },        // Stereo: the engines' routing
-    { MoveKind::crossfade, moveSeconds },     // Saturate: the curve
-    { MoveKind::glide, moveSeconds },         // Freeze: the loop gain, by the engine's per-chunk blend
+    { MoveKind::glide, moveSeconds },     // Dry: the level
+    { MoveKind::glide, moveSeconds },     // Wet
+    { MoveKind::glide, moveSeconds },     // Decay: the loop gain
+    { MoveKind::glide, moveSeconds },     // Diffuse: the tank allpasses' coefficient
+    { MoveKind::glide, moveSeconds },     // EarlySize: the diffusers' delays
+    { MoveKind::glide, moveSeconds },     // LateSize: the tank's delays and the loop gain
+    { MoveKind::atOnce, 0.0 },            // LowCut: the filters keep their state
+    { MoveKind::atOnce, 0.0 },            // HighCut
+    { MoveKind::glide, moveSeconds },     // Modulate: every element's depth
+    { MoveKind::atOnce, 0.0 },            // ModRate: the phases run on, only their speed changes
+    { MoveKind::atOnce, 0.0 },            // Lows
+    { MoveKind::atOnce, 0.0 },            // Highs
+    { MoveKind::crossfade, moveSeconds }, // Stages: the diffuser chain's tap
+    { MoveKind::crossfade, moveSeconds }, // Shimmer: the mix of the voices
+    { MoveKind::fadeAndClear, 0.005 },    // Stereo: the engines' routing
+    { MoveKind::crossfade, moveSeconds }, // Saturate: the curve
+    { MoveKind::glide, moveSeconds },     // Freeze: the loop gain, by the engine's per-chunk blend
 };
 
 // Where the engine stands: what decides whether a change jumps or moves.
 enum class Lifecycle : int32_t
 {
-    fresh,          // nothing rendered yet: even the levels jump
-    silent,         // every audio memory is zero: settings jump
-    playing,        // settings move by their rules
-    fadingToClear   // the wet output fades out for a clear to come
+    fresh,        // nothing rendered yet: even the levels jump
+    silent,       // every audio memory is zero: settings jump
+    playing,      // settings move by their rules
+    fadingToClear // the wet output fades out for a clear to come
 };
 
 // What a clear to come is for: a Stereo switch, which the engine makes itself
@@ -82,9 +82,9 @@ public:
         float dry;
         float wet;
         float loopGain;
-        int32_t stage;        // diffuser stages heard, 1..12
-        int32_t saturation;   // SaturationMode
-        int32_t shimmer;      // ShimmerMode
+        int32_t stage;      // diffuser stages heard, 1..12
+        int32_t saturation; // SaturationMode
+        int32_t shimmer;    // ShimmerMode
     };
 
     // A mix of settings that cannot be mixed as numbers (the diffuser chain's
@@ -97,8 +97,8 @@ public:
     {
         Glide<float> weights[count];
         int32_t target = 0;
-        uint32_t heard = 1;          // bit s: setting s has a weight in this part
-        float values[count][chunkLength] {};   // this part's weights, for the settings heard
+        uint32_t heard = 1;                  // bit s: setting s has a weight in this part
+        float values[count][chunkLength] {}; // this part's weights, for the settings heard
 
         // In the part rendered last.
         [[nodiscard]] bool isSteady() const noexcept { return heard == (1u << target); }
@@ -116,7 +116,7 @@ public:
     struct Moving
     {
         bool loop = false;
-        bool gains = false;         // Dry or Wet: both arrays hold values
+        bool gains = false; // Dry or Wet: both arrays hold values
         bool input = false;
     };
 
@@ -166,7 +166,7 @@ public:
     [[nodiscard]] float dryLevel() const noexcept { return dry.to; }
     [[nodiscard]] float wetLevel() const noexcept { return wet.to; }
     [[nodiscard]] float loopGain() const noexcept { return loop.to; }
-    [[nodiscard]] const Blend<12>& stageBlend() const noexcept { return stage; }   // setting s: s + 1 stages
+    [[nodiscard]] const Blend<12>& stageBlend() const noexcept { return stage; } // setting s: s + 1 stages
     [[nodiscard]] const Blend<3>& saturationBlend() const noexcept { return saturation; }
     [[nodiscard]] const Blend<6>& shimmerBlend() const noexcept { return shimmer; }
 
@@ -182,14 +182,14 @@ private:
 
     Lifecycle life = Lifecycle::fresh;
     ClearCause clearCause = ClearCause::restore;
-    int32_t ruleSamples[numParameters] {};   // each rule's time at this rate, at least a sample
-    int32_t moveSamples = 1;                 // an element's move, and the input's fade-in
+    int32_t ruleSamples[numParameters] {}; // each rule's time at this rate, at least a sample
+    int32_t moveSamples = 1;               // an element's move, and the input's fade-in
 
-    Glide<float> loop;              // the loop gain
+    Glide<float> loop; // the loop gain
     Glide<float> dry, wet;
-    Glide<float> input { 1.0f, 1.0f };   // the reverb's input, after a clear under way
-    Blend<12> stage;                // the diffuser chain's tap, by stage count
-    Blend<3> saturation;            // SaturationMode
-    Blend<6> shimmer;               // ShimmerMode: the mix of the voices
+    Glide<float> input { 1.0f, 1.0f }; // the reverb's input, after a clear under way
+    Blend<12> stage;                   // the diffuser chain's tap, by stage count
+    Blend<3> saturation;               // SaturationMode
+    Blend<6> shimmer;                  // ShimmerMode: the mix of the voices
 };
 } // namespace corvalune

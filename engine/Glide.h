@@ -27,9 +27,9 @@ struct Glide
 {
     Real from = 0;
     Real to = 0;
-    Real speed = 0;         // per sample at the move's start, carried over from the move it replaced
-    int32_t position = 0;   // samples of the move rendered
-    int32_t length = 0;     // samples the move takes; position >= length: steady
+    Real speed = 0;       // per sample at the move's start, carried over from the move it replaced
+    int32_t position = 0; // samples of the move rendered
+    int32_t length = 0;   // samples the move takes; position >= length: steady
 
     [[nodiscard]] bool isSteady() const noexcept { return position >= length; }
 
@@ -41,7 +41,7 @@ struct Glide
         if (at >= length)
             return to;
 
-        const Real u = (Real) (length - at) * inverse;   // of the move still to come
+        const Real u = (Real) (length - at) * inverse; // of the move still to come
         const Real value = to - (to - from) * sCurve (u);
         if (speed == (Real) 0)
             return value;
@@ -113,11 +113,10 @@ struct Glide
         const bool carried = speed != (Real) 0;
         const int32_t first = position + 1;
 
-        forEachLaneGroup<Real> (n, [&] (auto lanes, int32_t k)
-        {
+        forEachLaneGroup<Real> (n, [&] (auto lanes, int32_t k) {
             using L = decltype (lanes);
             const L at = L::broadcast ((Real) (first + k)) + L::sequence (0);
-            const L left = max (L::broadcast ((Real) length) - at, L::broadcast (0)) * L::broadcast (inverse);   // of the move
+            const L left = max (L::broadcast ((Real) length) - at, L::broadcast (0)) * L::broadcast (inverse); // of the move
             L value = L::broadcast (to) - L::broadcast (span) * (left * left * (L::broadcast (3) - L::broadcast (2) * left));
             if (carried)
                 value = value + L::broadcast (speedSpan) * (L::broadcast (1) - left) * left * left;

@@ -99,8 +99,8 @@ namespace
     // fraction is 0 and the upper taps are the lower ones.
     struct UpTaps
     {
-        static constexpr int32_t span = 8;      // slots read per group
-        static constexpr int32_t advance = 8;   // slots a group moves on
+        static constexpr int32_t span = 8;    // slots read per group
+        static constexpr int32_t advance = 8; // slots a group moves on
 
         static Float4 fraction() noexcept { return Float4::broadcast (0.0f); }
 
@@ -137,10 +137,10 @@ namespace
     struct GroupRun
     {
         const float* buffer;
-        int32_t bufferLength;  // readable samples from buffer on
-        int32_t slot;          // of the first sample's lower tap
-        int32_t maxGroups;     // within the block and the grain's life
-        float position;        // of the first sample
+        int32_t bufferLength; // readable samples from buffer on
+        int32_t slot;         // of the first sample's lower tap
+        int32_t maxGroups;    // within the block and the grain's life
+        float position;       // of the first sample
         float step;
         float start;
         float length;
@@ -252,7 +252,7 @@ int32_t GrainPitchShifter::skipGrain (int32_t g, int32_t samples) noexcept
     const int32_t end = grain.start + grain.length;
 
     if (movesOnHalfSamples (grain) && end <= exactPositionLimit)
-        grain.position += (float) moved * grain.step;   // exact, as the sum of the steps
+        grain.position += (float) moved * grain.step; // exact, as the sum of the steps
     else
         for (int32_t i = 0; i < moved; ++i)
             grain.position += grain.step;
@@ -500,9 +500,9 @@ GrainPitchShifter::Run GrainPitchShifter::nextRunAtDoubleSpeed (int32_t w, int32
 {
     for (const int32_t wrap : { 0, bufferLength })
     {
-        const int32_t place = w - wrap;   // w (from), counted from this side of the wrap
+        const int32_t place = w - wrap; // w (from), counted from this side of the wrap
         const int32_t first = std::max (from, 2 * from - place + 1);
-        const int32_t room = count - place;   // 2 (j - from) must stay below it
+        const int32_t room = count - place; // 2 (j - from) must stay below it
         if (room <= 0)
             continue;
 
@@ -557,7 +557,7 @@ bool GrainPitchShifter::mayReadAhead (const Grain& grain, int32_t from, int32_t 
 
     const auto lowest = (int32_t) grain.position;
     const int32_t first = slotOf (lowest - part.firstIndex);
-    const int32_t mostPastTheEnd = first + ((int32_t) last + 1 - lowest) - (to - 1) - bufferLength;   // w - j - bufferLength at the end, the upper tap's 1 included
+    const int32_t mostPastTheEnd = first + ((int32_t) last + 1 - lowest) - (to - 1) - bufferLength; // w - j - bufferLength at the end, the upper tap's 1 included
     if (grain.step <= 1.0f)
         return first < part.count && first >= from;
 
@@ -579,7 +579,7 @@ int32_t GrainPitchShifter::renderGroups (Grain& grain, float* output, int32_t fr
     if (! movesOnHalfSamples (grain) || end > exactPositionLimit || ! (grain.position < (float) end))
         return 0;
 
-    const auto halves = (int32_t) (grain.position * 2.0f);   // the position in half samples
+    const auto halves = (int32_t) (grain.position * 2.0f); // the position in half samples
 
     // Groups stop before the one in which the grain ends.
     const int32_t groupHalves = up ? 16 : 4;
@@ -607,8 +607,7 @@ int32_t GrainPitchShifter::renderGroups (Grain& grain, float* output, int32_t fr
 
 void GrainPitchShifter::renderSample (Grain& grain, float& output, const TapSource& source) noexcept
 {
-    renderOneSample (grain, output, [&source] (int32_t lo, bool upper)
-    {
+    renderOneSample (grain, output, [&source] (int32_t lo, bool upper) {
         const int32_t slot = slotOf (lo - source.origin);
         return source.samples[upper ? (slot + 1 == bufferLength ? 0 : slot + 1) : slot];
     });

@@ -31,10 +31,10 @@ public:
 
     struct Grain
     {
-        int32_t start = 0;        // buffer samples, counted like counter
-        int32_t length = 0;       // buffer samples the grain covers
-        float step = 1.0f;        // equals ratio
-        float position = 0.0f;    // current read position
+        int32_t start = 0;     // buffer samples, counted like counter
+        int32_t length = 0;    // buffer samples the grain covers
+        float step = 1.0f;     // equals ratio
+        float position = 0.0f; // current read position
         bool active = true;
     };
 
@@ -72,7 +72,7 @@ private:
     // A grain restart due in the current chunk, drawn when the chunk began.
     struct Restart
     {
-        int32_t at = -1;          // chunk sample from which the successor renders; -1: none
+        int32_t at = -1; // chunk sample from which the successor renders; -1: none
         int32_t start = 0;
         int32_t length = 0;
     };
@@ -81,7 +81,7 @@ private:
     // of them for an earlier sample of the part hears the old content.
     struct Part
     {
-        int32_t firstIndex;       // counted like counter: the slot of the part's first input
+        int32_t firstIndex; // counted like counter: the slot of the part's first input
         int32_t count;
         const float* previous;
     };
@@ -97,7 +97,7 @@ private:
     struct TapSource
     {
         const float* samples;
-        int32_t length;           // readable samples (groups may read a few past their last tap)
+        int32_t length; // readable samples (groups may read a few past their last tap)
         int32_t origin;
     };
 
@@ -144,11 +144,11 @@ private:
     Grain grains[numGrains];
     int32_t sampleRate = 48000;
     float ratio = 1.0f;
-    int32_t counter = 0;          // input samples since init, reduced periodically; at the chunk's start
-    int32_t chunkSamples = 0;     // samples of the current chunk (fewer than a whole one when cut short)
-    int32_t chunkOffset = 0;      // samples of it already rendered
+    int32_t counter = 0;      // input samples since init, reduced periodically; at the chunk's start
+    int32_t chunkSamples = 0; // samples of the current chunk (fewer than a whole one when cut short)
+    int32_t chunkOffset = 0;  // samples of it already rendered
     Restart restarts[numGrains];
-    bool bufferIsSilent = true;   // nothing written since the last clear
-    uint32_t randomState = 1;     // state of the generator of grain restarts
+    bool bufferIsSilent = true; // nothing written since the last clear
+    uint32_t randomState = 1;   // state of the generator of grain restarts
 };
 } // namespace corvalune

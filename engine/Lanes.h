@@ -24,10 +24,16 @@ namespace lanes
 {
     // The scalar rules the SSE2 instructions follow, for the array lanes.
     template <typename T>
-    constexpr T smaller (T a, T b) noexcept { return a < b ? a : b; }   // minps: b when either is NaN
+    constexpr T smaller (T a, T b) noexcept
+    {
+        return a < b ? a : b;
+    } // minps: b when either is NaN
 
     template <typename T>
-    constexpr T larger (T a, T b) noexcept { return a > b ? a : b; }    // maxps: b when either is NaN
+    constexpr T larger (T a, T b) noexcept
+    {
+        return a > b ? a : b;
+    } // maxps: b when either is NaN
 
     // cvttps2dq: toward zero, and the "integer indefinite" value out of range.
     template <typename T>
@@ -55,8 +61,8 @@ struct One
 
     static One load (const T* p) noexcept { return { *p }; }
     static One broadcast (T x) noexcept { return { x }; }
-    static One sequence (T start) noexcept { return { start }; }   // start, start + 1, ... in the lanes
-    [[nodiscard]] T lowest() const noexcept { return v; }           // the smallest lane
+    static One sequence (T start) noexcept { return { start }; } // start, start + 1, ... in the lanes
+    [[nodiscard]] T lowest() const noexcept { return v; }        // the smallest lane
     void store (T* p) const noexcept { *p = v; }
 
     friend One operator+ (One a, One b) noexcept { return { a.v + b.v }; }
@@ -66,7 +72,7 @@ struct One
     friend One min (One a, One b) noexcept { return { lanes::smaller (a.v, b.v) }; }
     friend One max (One a, One b) noexcept { return { lanes::larger (a.v, b.v) }; }
     friend Mask1 operator<= (One a, One b) noexcept { return { a.v <= b.v }; }
-    friend Mask1 operator< (One a, One b) noexcept { return { a.v < b.v }; }
+    friend Mask1 operator<(One a, One b) noexcept { return { a.v < b.v }; }
     friend Mask1 operator>= (One a, One b) noexcept { return { a.v >= b.v }; }
     friend One select (Mask1 m, One ifTrue, One ifFalse) noexcept { return m.v ? ifTrue : ifFalse; }
     friend One ifNaN (One x, One replacement) noexcept { return x.v != x.v ? replacement : x; }
@@ -110,7 +116,7 @@ struct VectorLanes
     static Lanes load (const T* p) noexcept { return sse::load (p); }
     void store (T* p) const noexcept { sse::store (p, v); }
     static Lanes broadcast (T x) noexcept { return sse::splat (x); }
-    static Lanes sequence (T start) noexcept { return sse::count (start); }   // start, start + 1, ... in the lanes
+    static Lanes sequence (T start) noexcept { return sse::count (start); } // start, start + 1, ... in the lanes
 
     friend Lanes operator+ (Lanes a, Lanes b) noexcept { return a.v + b.v; }
     friend Lanes operator- (Lanes a, Lanes b) noexcept { return a.v - b.v; }
@@ -125,7 +131,7 @@ struct Int4
 
 struct Int2
 {
-    __m128i v;   // the low two lanes
+    __m128i v; // the low two lanes
 };
 
 struct Mask4
@@ -133,8 +139,8 @@ struct Mask4
     __m128 v;
 };
 
-using DoubleVector = double __attribute__ ((vector_size (16)));   // __m128d without its aliasing attribute
-using FloatVector = float __attribute__ ((vector_size (16)));     // __m128 likewise
+using DoubleVector = double __attribute__ ((vector_size (16))); // __m128d without its aliasing attribute
+using FloatVector = float __attribute__ ((vector_size (16)));   // __m128 likewise
 
 struct Double2 : VectorLanes<Double2, DoubleVector, double>
 {
@@ -184,7 +190,7 @@ struct Float4 : VectorLanes<Float4, FloatVector, float>
     friend Float4 max (Float4 a, Float4 b) noexcept { return { _mm_max_ps (a.v, b.v) }; }
 
     friend Mask4 operator<= (Float4 a, Float4 b) noexcept { return { _mm_cmple_ps (a.v, b.v) }; }
-    friend Mask4 operator< (Float4 a, Float4 b) noexcept { return { _mm_cmplt_ps (a.v, b.v) }; }
+    friend Mask4 operator<(Float4 a, Float4 b) noexcept { return { _mm_cmplt_ps (a.v, b.v) }; }
     friend Mask4 operator>= (Float4 a, Float4 b) noexcept { return { _mm_cmpge_ps (a.v, b.v) }; }
     friend Float4 select (Mask4 m, Float4 ifTrue, Float4 ifFalse) noexcept
     {
@@ -201,9 +207,11 @@ struct Float4 : VectorLanes<Float4, FloatVector, float>
 
     // Lanes (a[i0], a[i1], a[i2], a[i3]).
     template <int i0, int i1, int i2, int i3>
-    [[nodiscard]] Float4 shuffled() const noexcept { return { _mm_shuffle_ps (v, v, _MM_SHUFFLE (i3, i2, i1, i0)) }; }
+    [[nodiscard]] Float4 shuffled() const noexcept
+    {
+        return { _mm_shuffle_ps (v, v, _MM_SHUFFLE (i3, i2, i1, i0)) };
+    }
 };
-
 
 #else
 struct Int4
@@ -234,14 +242,29 @@ struct Double2
     void store (double* p) const noexcept { p[0] = v[0], p[1] = v[1]; }
 
     template <typename Op>
-    static Double2 each (Double2 a, Double2 b, Op op) noexcept { return { { op (a.v[0], b.v[0]), op (a.v[1], b.v[1]) } }; }
+    static Double2 each (Double2 a, Double2 b, Op op) noexcept
+    {
+        return { { op (a.v[0], b.v[0]), op (a.v[1], b.v[1]) } };
+    }
 
-    friend Double2 operator+ (Double2 a, Double2 b) noexcept { return each (a, b, [] (double x, double y) { return x + y; }); }
-    friend Double2 operator- (Double2 a, Double2 b) noexcept { return each (a, b, [] (double x, double y) { return x - y; }); }
-    friend Double2 operator* (Double2 a, Double2 b) noexcept { return each (a, b, [] (double x, double y) { return x * y; }); }
+    friend Double2 operator+ (Double2 a, Double2 b) noexcept
+    {
+        return each (a, b, [] (double x, double y) { return x + y; });
+    }
+    friend Double2 operator- (Double2 a, Double2 b) noexcept
+    {
+        return each (a, b, [] (double x, double y) { return x - y; });
+    }
+    friend Double2 operator* (Double2 a, Double2 b) noexcept
+    {
+        return each (a, b, [] (double x, double y) { return x * y; });
+    }
     friend Double2 min (Double2 a, Double2 b) noexcept { return each (a, b, lanes::smaller<double>); }
     friend Double2 max (Double2 a, Double2 b) noexcept { return each (a, b, lanes::larger<double>); }
-    friend Double2 ifNaN (Double2 x, Double2 r) noexcept { return each (x, r, [] (double a, double b) { return a != a ? b : a; }); }
+    friend Double2 ifNaN (Double2 x, Double2 r) noexcept
+    {
+        return each (x, r, [] (double a, double b) { return a != a ? b : a; });
+    }
     friend Int truncate (Double2 x) noexcept { return { { lanes::truncated (x.v[0]), lanes::truncated (x.v[1]) } }; }
     static Double2 fromInt (Int i) noexcept { return { { (double) i.v[0], (double) i.v[1] } }; }
     static void storeInt (int32_t* p, Int i) noexcept { p[0] = i.v[0], p[1] = i.v[1]; }
@@ -277,16 +300,37 @@ struct Float4
         return { { op (a.v[0], b.v[0]), op (a.v[1], b.v[1]), op (a.v[2], b.v[2]), op (a.v[3], b.v[3]) } };
     }
 
-    friend Float4 operator+ (Float4 a, Float4 b) noexcept { return each (a, b, [] (float x, float y) { return x + y; }); }
-    friend Float4 operator- (Float4 a, Float4 b) noexcept { return each (a, b, [] (float x, float y) { return x - y; }); }
-    friend Float4 operator* (Float4 a, Float4 b) noexcept { return each (a, b, [] (float x, float y) { return x * y; }); }
-    friend Float4 operator/ (Float4 a, Float4 b) noexcept { return each (a, b, [] (float x, float y) { return x / y; }); }
+    friend Float4 operator+ (Float4 a, Float4 b) noexcept
+    {
+        return each (a, b, [] (float x, float y) { return x + y; });
+    }
+    friend Float4 operator- (Float4 a, Float4 b) noexcept
+    {
+        return each (a, b, [] (float x, float y) { return x - y; });
+    }
+    friend Float4 operator* (Float4 a, Float4 b) noexcept
+    {
+        return each (a, b, [] (float x, float y) { return x * y; });
+    }
+    friend Float4 operator/ (Float4 a, Float4 b) noexcept
+    {
+        return each (a, b, [] (float x, float y) { return x / y; });
+    }
     friend Float4 min (Float4 a, Float4 b) noexcept { return each (a, b, lanes::smaller<float>); }
     friend Float4 max (Float4 a, Float4 b) noexcept { return each (a, b, lanes::larger<float>); }
 
-    friend Mask4 operator<= (Float4 a, Float4 b) noexcept { return compare (a, b, [] (float x, float y) { return x <= y; }); }
-    friend Mask4 operator< (Float4 a, Float4 b) noexcept { return compare (a, b, [] (float x, float y) { return x < y; }); }
-    friend Mask4 operator>= (Float4 a, Float4 b) noexcept { return compare (a, b, [] (float x, float y) { return x >= y; }); }
+    friend Mask4 operator<= (Float4 a, Float4 b) noexcept
+    {
+        return compare (a, b, [] (float x, float y) { return x <= y; });
+    }
+    friend Mask4 operator<(Float4 a, Float4 b) noexcept
+    {
+        return compare (a, b, [] (float x, float y) { return x < y; });
+    }
+    friend Mask4 operator>= (Float4 a, Float4 b) noexcept
+    {
+        return compare (a, b, [] (float x, float y) { return x >= y; });
+    }
     friend Float4 select (Mask4 m, Float4 ifTrue, Float4 ifFalse) noexcept
     {
         Float4 r;
@@ -295,7 +339,10 @@ struct Float4
         return r;
     }
 
-    friend Float4 ifNaN (Float4 x, Float4 r) noexcept { return each (x, r, [] (float a, float b) { return a != a ? b : a; }); }
+    friend Float4 ifNaN (Float4 x, Float4 r) noexcept
+    {
+        return each (x, r, [] (float a, float b) { return a != a ? b : a; });
+    }
     friend Int truncate (Float4 x) noexcept
     {
         return { { lanes::truncated (x.v[0]), lanes::truncated (x.v[1]), lanes::truncated (x.v[2]), lanes::truncated (x.v[3]) } };
@@ -306,7 +353,10 @@ struct Float4
     friend Float4 evens (Float4 a, Float4 b) noexcept { return { { a.v[0], a.v[2], b.v[0], b.v[2] } }; }
 
     template <int i0, int i1, int i2, int i3>
-    [[nodiscard]] Float4 shuffled() const noexcept { return { { v[i0], v[i1], v[i2], v[i3] } }; }
+    [[nodiscard]] Float4 shuffled() const noexcept
+    {
+        return { { v[i0], v[i1], v[i2], v[i3] } };
+    }
 };
 #endif
 
@@ -331,7 +381,7 @@ inline Mask4 packed (__m128d low, __m128d high) noexcept
     return { _mm_shuffle_ps (_mm_castpd_ps (low), _mm_castpd_ps (high), _MM_SHUFFLE (2, 0, 2, 0)) };
 }
 
-inline Mask4 operator< (Double4 a, Double4 b) noexcept { return packed (_mm_cmplt_pd (a.low.v, b.low.v), _mm_cmplt_pd (a.high.v, b.high.v)); }
+inline Mask4 operator<(Double4 a, Double4 b) noexcept { return packed (_mm_cmplt_pd (a.low.v, b.low.v), _mm_cmplt_pd (a.high.v, b.high.v)); }
 inline Mask4 operator>= (Double4 a, Double4 b) noexcept { return packed (_mm_cmpge_pd (a.low.v, b.low.v), _mm_cmpge_pd (a.high.v, b.high.v)); }
 
 inline Double4 widen (Float4 x) noexcept
@@ -344,7 +394,7 @@ inline Float4 narrow (Double4 x) noexcept
     return { _mm_movelh_ps (_mm_cvtpd_ps (x.low.v), _mm_cvtpd_ps (x.high.v)) };
 }
 #else
-inline Mask4 operator< (Double4 a, Double4 b) noexcept
+inline Mask4 operator<(Double4 a, Double4 b) noexcept
 {
     return { { a.low.v[0] < b.low.v[0], a.low.v[1] < b.low.v[1], a.high.v[0] < b.high.v[0], a.high.v[1] < b.high.v[1] } };
 }

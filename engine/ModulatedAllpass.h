@@ -17,8 +17,8 @@ public:
     ModulatedAllpass() noexcept : ModulatedDelay (100, memoryLength - 1, false) {}
 
     // Act from the next sample.
-    float coefficient = 0.0f;     // allpass gain g
-    bool interpolate = true;      // read between the two neighbouring samples
+    float coefficient = 0.0f; // allpass gain g
+    bool interpolate = true;  // read between the two neighbouring samples
 
     // v = delayed * g + x goes into the memory; the output is delayed - v * g.
     template <typename L>

@@ -164,7 +164,7 @@ void ModulatedDelay<Element, Real, length>::advancePhases (Real* sines, int32_t 
     }
 
     Real phase = lfoPhase;
-    float arguments[Schedule::capacity] {};   // all set below; the compiler cannot tell
+    float arguments[Schedule::capacity] {}; // all set below; the compiler cannot tell
 
     for (int32_t u = 0; u < count; ++u)
     {
@@ -288,8 +288,7 @@ namespace
     [[gnu::always_inline]] inline void renderStretchOf (const float* __restrict input, float* __restrict out, float* __restrict write,
                                                         int32_t count, bool wide, Read read) noexcept
     {
-        const auto body = [&] (auto lanes, int32_t k)
-        {
+        const auto body = [&] (auto lanes, int32_t k) {
             using L = decltype (lanes);
             const auto [delayed, gain] = read (lanes, k);
             L written;
@@ -310,8 +309,7 @@ namespace
                                                       const float* __restrict near, const float* __restrict far, Real weightNear,
                                                       Real weightFar, float gain, int32_t count, bool wide) noexcept
     {
-        renderStretchOf<Element> (input, out, write, count, wide, [&] (auto lanes, int32_t k)
-        {
+        renderStretchOf<Element> (input, out, write, count, wide, [&] (auto lanes, int32_t k) {
             using L = decltype (lanes);
             using W = WeightLanes<Real, L>;
             return std::pair { readTaps<Real, interpolated, L> (near + k, far + k, W::broadcast (weightNear), W::broadcast (weightFar)),
@@ -346,13 +344,11 @@ void ModulatedDelay<Element, Real, length>::renderClearRuns (const float* input,
 {
     float* const write = memory + writeIndex;
 
-    withReadPolicy ([&] (auto interpolated)
-    {
-        forEachRun (firstRun, n, [&] (int32_t j, int32_t i, int32_t run)
-        {
+    withReadPolicy ([&] (auto interpolated) {
+        forEachRun (firstRun, n, [&] (int32_t j, int32_t i, int32_t run) {
             const float* near = write + i - schedule.offset[j];
             renderStretch<Element, Real, decltype (interpolated)::value> (input + i, out + i, write + i, near, near - 1, schedule.weightNear[j],
-                                                        schedule.weightFar[j], gain, run, true);
+                                                                          schedule.weightFar[j], gain, run, true);
         });
     });
 
@@ -375,10 +371,9 @@ void ModulatedDelay<Element, Real, length>::renderRun (const float* input, float
     for (int32_t done = 0; done < run;)
     {
         const int32_t count = std::min ({ run - done, length - writeIndex, length - near, length - far });
-        withReadPolicy ([&] (auto interpolated)
-        {
+        withReadPolicy ([&] (auto interpolated) {
             renderStretch<Element, Real, decltype (interpolated)::value> (input + done, out + done, memory + writeIndex, memory + near, memory + far,
-                                                        at.weightNear, at.weightFar, gain, count, wide);
+                                                                          at.weightNear, at.weightFar, gain, count, wide);
         });
 
         done += count;
@@ -401,11 +396,10 @@ namespace
                                                             Real step, int32_t offset, float gainFrom, float gainStep, int32_t firstSample,
                                                             int32_t count, bool wide) noexcept
     {
-        renderStretchOf<Element> (input, out, write, count, wide, [&] (auto lanes, int32_t k)
-        {
+        renderStretchOf<Element> (input, out, write, count, wide, [&] (auto lanes, int32_t k) {
             using L = decltype (lanes);
             using W = WeightLanes<Real, L>;
-            const float sample = (float) firstSample + (float) k;   // each lane's: this one, and one more per lane
+            const float sample = (float) firstSample + (float) k; // each lane's: this one, and one more per lane
             const W fraction = W::broadcast (from) + (W::broadcast ((Real) sample) + W::sequence (0)) * W::broadcast (step)
                                - W::broadcast ((Real) offset);
             return std::pair { readTaps<Real, interpolated, L> (near + k, far + k, W::broadcast ((Real) 1) - fraction, fraction),
@@ -422,8 +416,7 @@ namespace
                                                          float gainFrom, float gainStep, int32_t firstSample, int32_t count) noexcept
     {
         const float* const nearShifted = near - shift;
-        renderStretchOf<Element> (input, out, write, count, true, [&] (auto lanes, int32_t k)
-        {
+        renderStretchOf<Element> (input, out, write, count, true, [&] (auto lanes, int32_t k) {
             using L = decltype (lanes);
             using W = WeightLanes<Real, L>;
             const float sample = (float) firstSample + (float) k;
@@ -446,7 +439,7 @@ namespace
     {
         if (glide.length <= 0)
             return 0;
-        const int32_t reach = glide.length - glide.position - firstRun + modulationInterval;   // u * interval must stay below
+        const int32_t reach = glide.length - glide.position - firstRun + modulationInterval; // u * interval must stay below
         return reach <= 0 ? 0 : std::min (updates, (reach + modulationInterval - 1) / modulationInterval);
     }
 
@@ -467,11 +460,10 @@ namespace
         const Real speedSpan = glide.speed * (Real) glide.length;
         const bool carried = glide.speed != (Real) 0;
 
-        forEachLaneGroup<Real> (updates, [&] (auto lanes, int32_t u)
-        {
+        forEachLaneGroup<Real> (updates, [&] (auto lanes, int32_t u) {
             using L = decltype (lanes);
             const L at = L::broadcast ((Real) (start + u * modulationInterval)) + L::sequence (0) * L::broadcast ((Real) modulationInterval);
-            const L left = max (L::broadcast ((Real) glide.length) - at, L::broadcast (0)) * L::broadcast (inverse);   // of the move
+            const L left = max (L::broadcast ((Real) glide.length) - at, L::broadcast (0)) * L::broadcast (inverse); // of the move
             L value = L::broadcast (glide.to) - L::broadcast (span) * (left * left * (L::broadcast (3) - L::broadcast (2) * left));
             if (carried)
                 value = value + L::broadcast (speedSpan) * (L::broadcast (1) - left) * left * left;
@@ -490,8 +482,7 @@ template <bool interpolated>
 void ModulatedDelay<Element, Real, length>::renderLines (const float* input, float* out, int32_t n, int32_t firstRun,
                                                          int32_t firstSample, const Ramp* lines) noexcept
 {
-    forEachRun (firstRun, n, [&] (int32_t j, int32_t i, int32_t run)
-    {
+    forEachRun (firstRun, n, [&] (int32_t j, int32_t i, int32_t run) {
         const Ramp& line = lines[j];
         float* const write = memory + writeIndex;
         const bool fits = writeIndex + run <= length;
@@ -560,14 +551,15 @@ void ModulatedDelay<Element, Real, length>::renderRampedRun (const float* input,
         // once or a few times; find where.
         int32_t count = run - done;
         if (offsetAt (first + count - 1) != offset)
-            for (count = 1; offsetAt (first + count) == offset; ++count) {}
+            for (count = 1; offsetAt (first + count) == offset; ++count)
+            {
+            }
 
         const int32_t near = wrapped (writeIndex - offset);
         const int32_t far = wrapped (near - 1);
         count = std::min ({ count, length - writeIndex, length - near, length - far });
 
-        withReadPolicy ([&] (auto interpolated)
-        {
+        withReadPolicy ([&] (auto interpolated) {
             renderRampedStretch<Element, Real, decltype (interpolated)::value> (
                 input + done, out + done, memory + writeIndex, memory + near, memory + far, line.from, line.step, offset,
                 line.gainFrom, line.gainStep, first, count, offset >= Float4::width);
@@ -590,7 +582,7 @@ template <typename Element, typename Real, int32_t length>
 void ModulatedDelay<Element, Real, length>::processMoving (const float* input, float* out, int32_t n, int32_t firstRun,
                                                            int32_t updates, const Real* sines) noexcept
 {
-    constexpr Real perSample = (Real) 1 / (Real) modulationInterval;   // exact: a power of two
+    constexpr Real perSample = (Real) 1 / (Real) modulationInterval; // exact: a power of two
     const int32_t before = samplesSinceUpdate;
     Real bases[Schedule::capacity], depths[Schedule::capacity], positions[Schedule::capacity], gains[Schedule::capacity];
 
@@ -695,7 +687,7 @@ void ModulatedDelay<Element, Real, length>::moveTo (const Settings& target, int3
     }
 
     const auto distance = (double) std::abs ((Real) target.baseDelay - baseMove.current());
-    const auto bounded = (int32_t) std::ceil (1.5 * distance / maxDelaySpeed);   // the S-curve's steepest slope is 1.5 x the mean
+    const auto bounded = (int32_t) std::ceil (1.5 * distance / maxDelaySpeed); // the S-curve's steepest slope is 1.5 x the mean
     baseMove.moveTo ((Real) target.baseDelay, std::max (samples, bounded));
     depthMove.moveTo (target.depth, samples);
     gainMove.moveTo (target.coefficient, samples);

@@ -94,9 +94,9 @@ public:
 
     // Settings, written directly by the engine; baseDelay, depth and rate act
     // from the next modulation update.
-    int32_t baseDelay;            // samples
-    Real depth = 0;               // samples
-    Real rate = 0;                // cycles per sample
+    int32_t baseDelay; // samples
+    Real depth = 0;    // samples
+    Real rate = 0;     // cycles per sample
 
 protected:
     // Runs one modulation update at once, which with phase 0 and rate 0 sets
@@ -132,7 +132,7 @@ private:
         Real step = 0;
         float gainFrom = 0.0f;
         float gainStep = 0.0f;
-        bool active = false;        // the current interval is read so
+        bool active = false; // the current interval is read so
     };
 
     void processHeld (const float* input, float* out, int32_t n) noexcept;
@@ -151,15 +151,15 @@ private:
     float memory[length] {};
     float output[chunkLength] {};
     int32_t writeIndex;
-    int32_t samplesSinceUpdate = 0;   // 1 .. modulationInterval once running
-    Real lfoPhase = 0;                // cycles, 0..1
-    Real sinePhase = 0;               // the phase `sine` belongs to
-    Real sine = 0;                    // of the modulation at sinePhase
-    Tap tap { 0, 1, 0 };              // the delay now: whole samples and the taps' weights
+    int32_t samplesSinceUpdate = 0; // 1 .. modulationInterval once running
+    Real lfoPhase = 0;              // cycles, 0..1
+    Real sinePhase = 0;             // the phase `sine` belongs to
+    Real sine = 0;                  // of the modulation at sinePhase
+    Tap tap { 0, 1, 0 };            // the delay now: whole samples and the taps' weights
     CheckedDelayLimits<Real> limits;
-    Glide<Real> baseMove, depthMove, gainMove;   // while settings move
-    Ramp ramp;                        // the current interval's, while settings move
-    float updateGain = 0.0f;          // the coefficient at the last update, while settings move
-    bool moving = false;              // from a move's start until the runs no longer follow it
+    Glide<Real> baseMove, depthMove, gainMove; // while settings move
+    Ramp ramp;                                 // the current interval's, while settings move
+    float updateGain = 0.0f;                   // the coefficient at the last update, while settings move
+    bool moving = false;                       // from a move's start until the runs no longer follow it
 };
 } // namespace corvalune

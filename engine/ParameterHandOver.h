@@ -51,9 +51,9 @@ private:
     static_assert (numSlots <= 32, "pendingMask has a bit per slot");
 
     std::atomic<double> values[numSlots];
-    std::atomic<uint32_t> pendingMask { 0 };   // bit i: values[i] not yet applied
+    std::atomic<uint32_t> pendingMask { 0 }; // bit i: values[i] not yet applied
     static constexpr uint32_t immediate = 1, faded = 2;
-    std::atomic<uint32_t> resets { 0 };        // immediate | faded
+    std::atomic<uint32_t> resets { 0 }; // immediate | faded
 
     static_assert (std::atomic<double>::is_always_lock_free);
     static_assert (std::atomic<uint32_t>::is_always_lock_free);

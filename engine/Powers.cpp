@@ -52,7 +52,7 @@ double twoToThe (double x) noexcept
         return std::numeric_limits<double>::infinity();
 
     const double n = (x + roundingShift) - roundingShift;
-    const double f = x - n;   // exact
+    const double f = x - n; // exact
 
     double e = powerTerms[10];
     for (int k = 9; k >= 0; --k)

@@ -112,23 +112,23 @@ void ReverbEngine::storeParameter (int32_t index, double normalisedValue) noexce
 
     switch (index)
     {
-        case dryIndex:       dryGain = decibelsToGain (value); break;
-        case wetIndex:       wetGain = decibelsToGain (value); break;
-        case decayIndex:     decaySeconds = (float) value; break;
-        case diffuseIndex:   tankAllpassCoefficient = tankAllpassCoefficientFor (value); break;
+        case dryIndex: dryGain = decibelsToGain (value); break;
+        case wetIndex: wetGain = decibelsToGain (value); break;
+        case decayIndex: decaySeconds = (float) value; break;
+        case diffuseIndex: tankAllpassCoefficient = tankAllpassCoefficientFor (value); break;
         case earlySizeIndex: earlySize = (float) value; break;
         case lateSizeIndex:
             lateSize = (float) value;
             tankAllpassScale = tankAllpassScaleFor (value);
             break;
-        case lowCutIndex:    lowCutFilter.frequency = (float) value; break;
-        case highCutIndex:   highCutFilter.frequency = (float) value; break;
-        case modulateIndex:  modulate = (float) value; break;
-        case modRateIndex:   modRate = (float) value; break;
-        case lowsIndex:      lowShelf.setGainDb ((float) value); break;
-        case highsIndex:     highShelf.setGainDb ((float) value); break;
-        case stagesIndex:    stages = std::clamp ((int32_t) value, 1, 12); break;
-        case shimmerIndex:   shimmerMode = (ShimmerMode) (int32_t) value; break;
+        case lowCutIndex: lowCutFilter.frequency = (float) value; break;
+        case highCutIndex: highCutFilter.frequency = (float) value; break;
+        case modulateIndex: modulate = (float) value; break;
+        case modRateIndex: modRate = (float) value; break;
+        case lowsIndex: lowShelf.setGainDb ((float) value); break;
+        case highsIndex: highShelf.setGainDb ((float) value); break;
+        case stagesIndex: stages = std::clamp ((int32_t) value, 1, 12); break;
+        case shimmerIndex: shimmerMode = (ShimmerMode) (int32_t) value; break;
         case stereoIndex:
             // Hosts re-send unchanged values (transport start, flat lanes,
             // state restores): only a real change of mode cuts the tail.
@@ -142,9 +142,9 @@ void ReverbEngine::storeParameter (int32_t index, double normalisedValue) noexce
             else if (! moves.fadeOutForClear (ClearCause::stereoSwitch, isHeard()))
                 switchStereoMode();
             break;
-        case saturateIndex:  saturationMode = (SaturationMode) (int32_t) value; break;
-        case freezeIndex:    freeze = value > 0.5; break;
-        default:             break;
+        case saturateIndex: saturationMode = (SaturationMode) (int32_t) value; break;
+        case freezeIndex: freeze = value > 0.5; break;
+        default: break;
     }
 }
 
@@ -565,8 +565,7 @@ void ReverbEngine::saturate (float* work, int32_t n) const noexcept
 
     float in[chunkLength];
     copyBlock (in, work, n);
-    mixBlend (blend, work, n, [&in, n] (int32_t curve, float* scratch)
-    {
+    mixBlend (blend, work, n, [&in, n] (int32_t curve, float* scratch) {
         copyBlock (scratch, in, n);
         saturateBlock ((SaturationMode) curve, scratch, n);
         return scratch;
@@ -633,8 +632,7 @@ void ReverbEngine::applyShimmer (float* diffused, int32_t n) noexcept
 
     float in[chunkLength];
     copyBlock (in, diffused, n);
-    mixBlend (blend, diffused, n, [&] (int32_t mode, float* scratch)
-    {
+    mixBlend (blend, diffused, n, [&] (int32_t mode, float* scratch) {
         copyBlock (scratch, in, n);
         mixVoices ((ShimmerMode) mode, scratch, up, down, n);
         return scratch;

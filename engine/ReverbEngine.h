@@ -177,11 +177,11 @@ private:
     int32_t sampleRate;
     bool isSecondEngine;
     bool stereoMode = false;
-    bool stereoWanted = false;      // the Stereo setting; stereoMode follows it, after a fade-out while heard
-    float feedbackGain = 0.0f;      // loop gain per tank hop
+    bool stereoWanted = false; // the Stereo setting; stereoMode follows it, after a fade-out while heard
+    float feedbackGain = 0.0f; // loop gain per tank hop
     float decaySeconds = 5.0f;
-    float wetGain = 0.0f;           // linear
-    float dryGain = 1.0f;           // linear
+    float wetGain = 0.0f; // linear
+    float dryGain = 1.0f; // linear
     float earlySize = 0.1f;
     float tankAllpassScale = 1.0f;
     float lateSize = 0.1f;
@@ -190,20 +190,20 @@ private:
     float tankAllpassCoefficient = 0.7f;
     int32_t stages = 4;
     bool freeze = false;
-    float freezeAmount = 0.0f;      // per-chunk smoothed freeze, 0..1
+    float freezeAmount = 0.0f; // per-chunk smoothed freeze, 0..1
     ShimmerMode shimmerMode = ShimmerMode::off;
     SaturationMode saturationMode = SaturationMode::off;
 
     // The grid, and what holds for the whole of the current chunk.
-    int32_t chunkOffset = 0;        // samples of the current chunk already rendered
+    int32_t chunkOffset = 0; // samples of the current chunk already rendered
     Routing route { true, true };
     ShimmerMode chunkShimmer = ShimmerMode::off;
 
     // How changes move, and the lifecycle that decides it.
     ControlMoves moves;
-    bool chunkUp = false;           // the voices rendered in this chunk; the others are fed
+    bool chunkUp = false; // the voices rendered in this chunk; the others are fed
     bool chunkDown = false;
-    float lineThreeRing[chunkLength] {};   // line 3's output one chunk ago, by chunk position
+    float lineThreeRing[chunkLength] {}; // line 3's output one chunk ago, by chunk position
 
     // The settings the elements move to.
     ModulatedAllpass::Settings diffuserTargets[12] {};

@@ -33,7 +33,7 @@ namespace
     // number, which then sits in the low bits of the sum.
     constexpr double roundingShift = 0x1.8p+52;
 
-    constexpr uint32_t limitBits = 0x47800000u;      // sineExactLimit
+    constexpr uint32_t limitBits = 0x47800000u; // sineExactLimit
     constexpr uint32_t infinityBits = 0x7f800000u;
 
     uint64_t bitsOf (double x) noexcept

@@ -54,8 +54,7 @@ struct TapSchedule
     // The taps of `count` delays (inside 1 .. maxDelay), from run `first` on.
     void tapsAt (const Weight* positions, int32_t count, int32_t first, int32_t maxDelay) noexcept
     {
-        forEachLaneGroup<Weight> (count, [&] (auto lanes, int32_t u)
-        {
+        forEachLaneGroup<Weight> (count, [&] (auto lanes, int32_t u) {
             using L = decltype (lanes);
             const L position = L::load (positions + u);
             const auto taps = tapsFor (position, position, maxDelay);
@@ -70,8 +69,7 @@ struct TapSchedule
     static void positionsFor (const Weight* sines, const Weight* depths, const Weight* bases, Weight* positions, int32_t count,
                               int32_t maxDelay) noexcept
     {
-        forEachLaneGroup<Weight> (count, [&] (auto lanes, int32_t u)
-        {
+        forEachLaneGroup<Weight> (count, [&] (auto lanes, int32_t u) {
             using L = decltype (lanes);
             const L base = L::load (bases + u);
             const L position = ifNaN (L::load (depths + u) * L::load (sines + u) + base, base);
@@ -83,8 +81,7 @@ struct TapSchedule
     // run `first` on.
     void plan (const Weight* sines, int32_t count, int32_t first, Weight depth, int32_t baseDelay, int32_t maxDelay) noexcept
     {
-        forEachLaneGroup<Weight> (count, [&] (auto lanes, int32_t u)
-        {
+        forEachLaneGroup<Weight> (count, [&] (auto lanes, int32_t u) {
             using L = decltype (lanes);
             const L base = L::broadcast ((Weight) baseDelay);
             const auto taps = tapsFor (L::broadcast (depth) * L::load (sines + u) + base, base, maxDelay);

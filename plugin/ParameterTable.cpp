@@ -24,10 +24,10 @@ const char* const parameterNames[numParameters] = {
 // values land on steps of 0.0001, where 0.6 would read 59%: the percentages
 // sit one step up, so that they read 60%, 30% and 70%.
 const float defaultValues[numParameters] = {
- // Dry   Wet   Decay  Diffuse EarlySize LateSize LowCut HighCut Modulate
-    1.0f, 0.9f, 0.53f, 0.7f,   0.5f,     0.6001f, 0.15f, 0.75f,  0.3001f,
- // ModRate  Lows  Highs Stages Shimmer Stereo Saturate Freeze
-    0.3501f, 0.9f, 0.6f, 0.6f,  0.0f,   0.0f,  0.0f,    0.0f
+    // Dry   Wet   Decay  Diffuse EarlySize LateSize LowCut HighCut Modulate
+    1.0f, 0.9f, 0.53f, 0.7f, 0.5f, 0.6001f, 0.15f, 0.75f, 0.3001f,
+    // ModRate  Lows  Highs Stages Shimmer Stereo Saturate Freeze
+    0.3501f, 0.9f, 0.6f, 0.6f, 0.0f, 0.0f, 0.0f, 0.0f
 };
 
 namespace
@@ -75,23 +75,23 @@ double toRealValue (uint32_t index, double x) noexcept
     switch (index)
     {
         case dryIndex:
-        case wetIndex:       return 30.0 * x - 30.0;
-        case decayIndex:     return decaySeconds (x);
+        case wetIndex: return 30.0 * x - 30.0;
+        case decayIndex: return decaySeconds (x);
         case diffuseIndex:
-        case modulateIndex:  return x;
+        case modulateIndex: return x;
         case earlySizeIndex:
-        case lateSizeIndex:  return 0.9 * x + 0.1;
-        case lowCutIndex:    return cutoffHz (x, 1980.0f, 20.0f);
-        case highCutIndex:   return cutoffHz (x, 15800.0f, 200.0f);
-        case modRateIndex:   return x + x;
+        case lateSizeIndex: return 0.9 * x + 0.1;
+        case lowCutIndex: return cutoffHz (x, 1980.0f, 20.0f);
+        case highCutIndex: return cutoffHz (x, 15800.0f, 200.0f);
+        case modRateIndex: return x + x;
         case lowsIndex:
-        case highsIndex:     return 10.0 * x - 10.0;
-        case stagesIndex:    return (double) (int32_t) (11.999 * x + 1.0);
-        case shimmerIndex:   return (double) (int32_t) (5.999 * x);
+        case highsIndex: return 10.0 * x - 10.0;
+        case stagesIndex: return (double) (int32_t) (11.999 * x + 1.0);
+        case shimmerIndex: return (double) (int32_t) (5.999 * x);
         case stereoIndex:
-        case freezeIndex:    return x > 0.5 ? 1.0 : 0.0;
-        case saturateIndex:  return (double) (int32_t) (2.999 * x);
-        default:             return 0.0;
+        case freezeIndex: return x > 0.5 ? 1.0 : 0.0;
+        case saturateIndex: return (double) (int32_t) (2.999 * x);
+        default: return 0.0;
     }
 }
 
@@ -172,23 +172,23 @@ namespace
         switch (index)
         {
             case dryIndex:
-            case wetIndex:       return TextKind::mutedDecibels;
+            case wetIndex: return TextKind::mutedDecibels;
             case lowsIndex:
-            case highsIndex:     return TextKind::decibels;
-            case decayIndex:     return TextKind::seconds;
+            case highsIndex: return TextKind::decibels;
+            case decayIndex: return TextKind::seconds;
             case diffuseIndex:
             case earlySizeIndex:
-            case lateSizeIndex:  return TextKind::percentOfNormalised;
+            case lateSizeIndex: return TextKind::percentOfNormalised;
             case modulateIndex:
-            case modRateIndex:   return TextKind::percentOfReal;
+            case modRateIndex: return TextKind::percentOfReal;
             case lowCutIndex:
-            case highCutIndex:   return TextKind::hertz;
-            case stagesIndex:    return TextKind::stages;
-            case shimmerIndex:   return TextKind::shimmerModes;
-            case saturateIndex:  return TextKind::saturateModes;
+            case highCutIndex: return TextKind::hertz;
+            case stagesIndex: return TextKind::stages;
+            case shimmerIndex: return TextKind::shimmerModes;
+            case saturateIndex: return TextKind::saturateModes;
             case stereoIndex:
-            case freezeIndex:    return TextKind::switches;
-            default:             return TextKind::none;
+            case freezeIndex: return TextKind::switches;
+            default: return TextKind::none;
         }
     }
 
@@ -205,7 +205,7 @@ namespace
     struct Number
     {
         double value;
-        std::string unit;   // what follows the number
+        std::string unit; // what follows the number
     };
 
     // A decimal number (sign, digits, one point or comma) and the rest of the
@@ -248,13 +248,25 @@ namespace
     // unit this kind does not take. No unit means the display unit.
     std::optional<double> unitFactor (TextKind kind, const std::string& unit)
     {
-        struct Unit { TextKind kind; const char* name; double factor; };
+        struct Unit
+        {
+            TextKind kind;
+            const char* name;
+            double factor;
+        };
         static const Unit units[] = {
-            { TextKind::mutedDecibels, "db", 1.0 }, { TextKind::decibels, "db", 1.0 },
-            { TextKind::seconds, "sec", 1.0 }, { TextKind::seconds, "s", 1.0 }, { TextKind::seconds, "ms", 0.001 },
-            { TextKind::percentOfNormalised, "%", 1.0 }, { TextKind::percentOfReal, "%", 1.0 },
-            { TextKind::hertz, "hz", 1.0 }, { TextKind::hertz, "khz", 1000.0 }, { TextKind::hertz, "k", 1000.0 },
-            { TextKind::stages, "stages", 1.0 }, { TextKind::stages, "stage", 1.0 },
+            { TextKind::mutedDecibels, "db", 1.0 },
+            { TextKind::decibels, "db", 1.0 },
+            { TextKind::seconds, "sec", 1.0 },
+            { TextKind::seconds, "s", 1.0 },
+            { TextKind::seconds, "ms", 0.001 },
+            { TextKind::percentOfNormalised, "%", 1.0 },
+            { TextKind::percentOfReal, "%", 1.0 },
+            { TextKind::hertz, "hz", 1.0 },
+            { TextKind::hertz, "khz", 1000.0 },
+            { TextKind::hertz, "k", 1000.0 },
+            { TextKind::stages, "stages", 1.0 },
+            { TextKind::stages, "stage", 1.0 },
         };
 
         if (unit.empty())
@@ -283,7 +295,7 @@ namespace
             return std::nullopt;
 
         const double value = number->value * *factor;
-        if (std::isnan (value))   // a run of digits too long for a double
+        if (std::isnan (value)) // a run of digits too long for a double
             return std::nullopt;
 
         // "-0.0 dB" is shown just below 0 dB: minus zero sorts below zero.
@@ -408,12 +420,12 @@ std::optional<float> valueForText (const std::string& text, uint32_t index)
 
     switch (kind)
     {
-        case TextKind::shimmerModes:  return namedChoice (foldedText, shimmerTexts, 6);
+        case TextKind::shimmerModes: return namedChoice (foldedText, shimmerTexts, 6);
         case TextKind::saturateModes: return namedChoice (foldedText, saturateTexts, 3);
-        case TextKind::switches:      return switchValue (foldedText);
-        case TextKind::stages:        return stagesValue (foldedText);
-        case TextKind::none:          return std::nullopt;
-        default:                      break;
+        case TextKind::switches: return switchValue (foldedText);
+        case TextKind::stages: return stagesValue (foldedText);
+        case TextKind::none: return std::nullopt;
+        default: break;
     }
 
     const auto number = numberOf (foldedText, kind);

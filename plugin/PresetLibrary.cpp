@@ -15,50 +15,50 @@ namespace corvalune
 {
 namespace
 {
-const char* const makerFolderName = "Larkspire Sound";
-const char* const productFolderName = "Corvalune";
-const char* const presetFolderName = "Presets";
-const char* const presetExtension = ".xml";
+    const char* const makerFolderName = "Larkspire Sound";
+    const char* const productFolderName = "Corvalune";
+    const char* const presetFolderName = "Presets";
+    const char* const presetExtension = ".xml";
 
-juce::File& applicationDataOverride()
-{
-    static juce::File folder;
-    return folder;
-}
+    juce::File& applicationDataOverride()
+    {
+        static juce::File folder;
+        return folder;
+    }
 
-juce::File makerFolder()
-{
-    return getApplicationDataFolder().getChildFile (makerFolderName);
-}
+    juce::File makerFolder()
+    {
+        return getApplicationDataFolder().getChildFile (makerFolderName);
+    }
 
-juce::File productFolder()
-{
-    return makerFolder().getChildFile (productFolderName);
-}
+    juce::File productFolder()
+    {
+        return makerFolder().getChildFile (productFolderName);
+    }
 
-PresetNameProblem problemWithCharacter (juce::juce_wchar c) noexcept
-{
-    if (c == '/' || c == '\\')
-        return PresetNameProblem::folderSeparator;
+    PresetNameProblem problemWithCharacter (juce::juce_wchar c) noexcept
+    {
+        if (c == '/' || c == '\\')
+            return PresetNameProblem::folderSeparator;
 
-    if (c < 0x20 || c == 0x7f)
-        return PresetNameProblem::controlCharacter;
+        if (c < 0x20 || c == 0x7f)
+            return PresetNameProblem::controlCharacter;
 
-    if (c < 0x80 && std::strchr ("<>:\"|?*", (int) c) != nullptr)
-        return PresetNameProblem::reservedCharacter;
+        if (c < 0x80 && std::strchr ("<>:\"|?*", (int) c) != nullptr)
+            return PresetNameProblem::reservedCharacter;
 
-    return PresetNameProblem::none;
-}
+        return PresetNameProblem::none;
+    }
 
-// Windows maps these names, with any extension, to devices.
-bool isDeviceName (const juce::String& name)
-{
-    static const juce::StringArray devices { "CON", "PRN", "AUX", "NUL",
-                                             "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9",
-                                             "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9" };
-    const auto stem = name.upToFirstOccurrenceOf (".", false, false).trimEnd();
-    return devices.contains (stem, true);
-}
+    // Windows maps these names, with any extension, to devices.
+    bool isDeviceName (const juce::String& name)
+    {
+        static const juce::StringArray devices { "CON", "PRN", "AUX", "NUL",
+                                                 "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9",
+                                                 "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9" };
+        const auto stem = name.upToFirstOccurrenceOf (".", false, false).trimEnd();
+        return devices.contains (stem, true);
+    }
 } // namespace
 
 void setApplicationDataFolder (const juce::File& folder)
@@ -161,12 +161,14 @@ juce::StringArray listPresets()
 
 bool isPlainFile (const juce::File& file)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     return file.existsAsFile() && ! file.isSymbolicLink();
-   #else
-    struct stat info {};
+#else
+    struct stat info
+    {
+    };
     return lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-   #endif
+#endif
 }
 
 std::optional<juce::File> followOwnedLink (const juce::File& file)
@@ -174,19 +176,21 @@ std::optional<juce::File> followOwnedLink (const juce::File& file)
     if (! file.isSymbolicLink())
         return file;
 
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     return std::nullopt;
-   #else
+#else
     char resolved[PATH_MAX];
     if (realpath (file.getFullPathName().toRawUTF8(), resolved) == nullptr)
         return std::nullopt;
 
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (lstat (resolved, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_uid != geteuid())
         return std::nullopt;
 
     return juce::File (juce::String::fromUTF8 (resolved));
-   #endif
+#endif
 }
 
 std::optional<juce::MemoryBlock> readSmallFile (const juce::File& file, juce::int64 maxBytes)

@@ -38,13 +38,13 @@ enum class PresetNameProblem
 {
     none,
     empty,
-    dotsOnly,            // "." or ".."
-    tooLong,             // over longestPresetNameBytes
-    folderSeparator,     // '/' or '\'
-    controlCharacter,    // tab, line break and the like
-    reservedCharacter,   // < > : " | ? *, which Windows refuses
-    endsInSpaceOrDot,    // Windows drops them, so the file would get another name
-    deviceName           // CON, NUL, COM1... with any extension
+    dotsOnly,          // "." or ".."
+    tooLong,           // over longestPresetNameBytes
+    folderSeparator,   // '/' or '\'
+    controlCharacter,  // tab, line break and the like
+    reservedCharacter, // < > : " | ? *, which Windows refuses
+    endsInSpaceOrDot,  // Windows drops them, so the file would get another name
+    deviceName         // CON, NUL, COM1... with any extension
 };
 
 [[nodiscard]] PresetNameProblem findPresetNameProblem (const juce::String& name);

@@ -6,17 +6,17 @@ namespace corvalune
 {
 namespace
 {
-const juce::NormalisableRange<float> normalisedRange (0.0f, 1.0f, parameterStep, 1.0f, false);
+    const juce::NormalisableRange<float> normalisedRange (0.0f, 1.0f, parameterStep, 1.0f, false);
 } // namespace
 
 ReverbParameter::ReverbParameter (int tableIndex)
     : juce::AudioParameterFloat (
-          juce::ParameterID { parameterIds[tableIndex], 0 },
-          parameterNames[tableIndex],
-          normalisedRange,
-          normalisedRange.snapToLegalValue (defaultValues[tableIndex]),
-          juce::AudioParameterFloatAttributes().withStringFromValueFunction (
-              [tableIndex] (float normalised, int maximumLength) { return valueToText (normalised, maximumLength, tableIndex); })),
+        juce::ParameterID { parameterIds[tableIndex], 0 },
+        parameterNames[tableIndex],
+        normalisedRange,
+        normalisedRange.snapToLegalValue (defaultValues[tableIndex]),
+        juce::AudioParameterFloatAttributes().withStringFromValueFunction (
+            [tableIndex] (float normalised, int maximumLength) { return valueToText (normalised, maximumLength, tableIndex); })),
       index (tableIndex)
 {
 }

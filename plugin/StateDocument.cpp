@@ -4,61 +4,61 @@ namespace corvalune
 {
 namespace
 {
-constexpr size_t headerBytes = 8;
+    constexpr size_t headerBytes = 8;
 
-// Every element costs a '<' and every attribute an '=', so these bound the
-// nesting depth and the attributes of any element.
-bool hasFewEnoughTagsAndAttributes (const juce::uint8* text, size_t numBytes) noexcept
-{
-    int tags = 0;
-    int attributes = 0;
-
-    for (size_t i = 0; i < numBytes; ++i)
+    // Every element costs a '<' and every attribute an '=', so these bound the
+    // nesting depth and the attributes of any element.
+    bool hasFewEnoughTagsAndAttributes (const juce::uint8* text, size_t numBytes) noexcept
     {
-        if (text[i] == '<' && ++tags > maxDocumentTags)
-            return false;
-        if (text[i] == '=' && ++attributes > maxDocumentAttributes)
-            return false;
+        int tags = 0;
+        int attributes = 0;
+
+        for (size_t i = 0; i < numBytes; ++i)
+        {
+            if (text[i] == '<' && ++tags > maxDocumentTags)
+                return false;
+            if (text[i] == '=' && ++attributes > maxDocumentAttributes)
+                return false;
+        }
+
+        return true;
     }
 
-    return true;
-}
-
-// A document type declaration lets entities expand into markup and into each
-// other without bound; our documents never carry one.
-bool declaresDocumentType (const juce::String& text)
-{
-    return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
-}
-
-// The parser goes round for ever on a processing instruction followed by text
-// inside an element. Ours carry none but the leading XML declaration.
-bool hasOnlyALeadingDeclaration (const juce::String& text)
-{
-    auto rest = text.trimStart();
-    if (rest.startsWith ("<?"))
+    // A document type declaration lets entities expand into markup and into each
+    // other without bound; our documents never carry one.
+    bool declaresDocumentType (const juce::String& text)
     {
-        const int end = rest.indexOf (2, "?>");
-        if (end < 0)
-            return false;
-        rest = rest.substring (end + 2);
+        return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
     }
 
-    return ! rest.contains ("<?");
-}
+    // The parser goes round for ever on a processing instruction followed by text
+    // inside an element. Ours carry none but the leading XML declaration.
+    bool hasOnlyALeadingDeclaration (const juce::String& text)
+    {
+        auto rest = text.trimStart();
+        if (rest.startsWith ("<?"))
+        {
+            const int end = rest.indexOf (2, "?>");
+            if (end < 0)
+                return false;
+            rest = rest.substring (end + 2);
+        }
 
-std::unique_ptr<juce::XmlElement> parseDocumentText (const juce::uint8* text, size_t numBytes)
-{
-    if (numBytes > maxDocumentBytes || ! isWellFormedUtf8 (text, numBytes) || ! hasFewEnoughTagsAndAttributes (text, numBytes))
-        return {};
+        return ! rest.contains ("<?");
+    }
 
-    const auto* start = reinterpret_cast<const char*> (text);
-    const juce::String document (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (start + numBytes));
-    if (declaresDocumentType (document) || ! hasOnlyALeadingDeclaration (document))
-        return {};
+    std::unique_ptr<juce::XmlElement> parseDocumentText (const juce::uint8* text, size_t numBytes)
+    {
+        if (numBytes > maxDocumentBytes || ! isWellFormedUtf8 (text, numBytes) || ! hasFewEnoughTagsAndAttributes (text, numBytes))
+            return {};
 
-    return juce::parseXML (document);
-}
+        const auto* start = reinterpret_cast<const char*> (text);
+        const juce::String document (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (start + numBytes));
+        if (declaresDocumentType (document) || ! hasOnlyALeadingDeclaration (document))
+            return {};
+
+        return juce::parseXML (document);
+    }
 } // namespace
 
 bool isWellFormedUtf8 (const juce::uint8* text, size_t numBytes) noexcept

@@ -289,7 +289,7 @@ bool TidewellAudioProcessor::restoreState (std::unique_ptr<juce::XmlElement> doc
         {
             removeRepeatedAttributes (*document);
             replaceUnreadableValues (*document, *this);
-            document->setTagName (parameters.state.getType().toString());   // the root matched ignoring case; keep ours
+            document->setTagName (parameters.state.getType().toString()); // the root matched ignoring case; keep ours
             parameters.replaceState (juce::ValueTree::fromXml (*document));
             restored = true;
         }

@@ -12,8 +12,7 @@ namespace testsupport
 // apps ignore such errors, and so do the tests.
 inline void ignoreXErrors()
 {
-    static const bool installed = []
-    {
+    static const bool installed = [] {
         auto* library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
         if (library == nullptr)
             return false;

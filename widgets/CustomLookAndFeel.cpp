@@ -40,7 +40,7 @@ void CustomLookAndFeel::drawButtonBackground (juce::Graphics& g,
     auto area = button.getLocalBounds().toFloat().reduced (0.5f);
 
     auto colour = backgroundColour.withMultipliedSaturation (button.hasKeyboardFocus (true) ? 1.3f : 0.9f)
-                                  .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f);
+                      .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f);
 
     if (shouldDrawButtonAsDown || shouldDrawButtonAsHighlighted)
         colour = colour.contrasting (shouldDrawButtonAsDown ? 0.2f : 0.05f);

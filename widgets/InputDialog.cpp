@@ -62,8 +62,7 @@ void InputDialog::show (std::string newTitle, std::vector<std::string> buttonNam
         button->setButtonText (name);
 
         // Each button keeps the callback of the show that made it.
-        button->onClick = [this, handler = callback, index = (int) i]
-        {
+        button->onClick = [this, handler = callback, index = (int) i] {
             if (handler)
                 handler (textEditor.getText().toStdString(), index);
         };

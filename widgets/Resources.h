@@ -21,6 +21,6 @@ struct Resources
     // the face itself, never from style flags.
     static juce::Font makeFont (Face face, float height);
 
-    static juce::Font lightFont (float height)   { return makeFont (Face::light, height); }
+    static juce::Font lightFont (float height) { return makeFont (Face::light, height); }
     static juce::Font regularFont (float height) { return makeFont (Face::regular, height); }
 };

@@ -5,6 +5,6 @@
 enum WidgetColourIds
 {
     spinnerBackgroundColourId = 0x200001,
-    spinnerTextColourId       = 0x200002,
-    roundToggleColourId       = 0x200003
+    spinnerTextColourId = 0x200002,
+    roundToggleColourId = 0x200003
 };

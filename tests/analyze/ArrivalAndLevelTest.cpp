@@ -17,7 +17,9 @@ void PrintTo (const PureDelay& delay, std::ostream* out)
     *out << delay.delaySamples << " samples at " << delay.sampleRate << " Hz";
 }
 
-class PureDelayTest : public testing::TestWithParam<PureDelay> {};
+class PureDelayTest : public testing::TestWithParam<PureDelay>
+{
+};
 
 TEST_P (PureDelayTest, FirstArrivalIsTheDelayToTheSample)
 {
@@ -39,11 +41,7 @@ TEST_P (PureDelayTest, FirstArrivalIsTheDelayToTheSample)
     EXPECT_NEAR (*report.rmsDbfs, 10.0 * std::log10 (meanSquare), 1.0e-3);
 }
 
-INSTANTIATE_TEST_SUITE_P (Delays, PureDelayTest, testing::Values (
-    PureDelay { 48000.0, 0, 1.0f },
-    PureDelay { 48000.0, 1, 0.5f },
-    PureDelay { 44100.0, 4410, 0.25f },
-    PureDelay { 96000.0, 12345, 0.9f }));
+INSTANTIATE_TEST_SUITE_P (Delays, PureDelayTest, testing::Values (PureDelay { 48000.0, 0, 1.0f }, PureDelay { 48000.0, 1, 0.5f }, PureDelay { 44100.0, 4410, 0.25f }, PureDelay { 96000.0, 12345, 0.9f }));
 
 TEST (FirstArrival, DelayedDiffuseResponseArrivesWithinAMillisecond)
 {
@@ -58,7 +56,7 @@ TEST (FirstArrival, DelayedDiffuseResponseArrivesWithinAMillisecond)
 struct TailSides
 {
     const char* name;
-    float rightFromLeft;         // right = this * left + (1 - |this|) * independent noise
+    float rightFromLeft; // right = this * left + (1 - |this|) * independent noise
     int channels;
     std::optional<double> expected;
     double tolerance;
@@ -69,7 +67,9 @@ void PrintTo (const TailSides& sides, std::ostream* out)
     *out << sides.name;
 }
 
-class TailCorrelationTest : public testing::TestWithParam<TailSides> {};
+class TailCorrelationTest : public testing::TestWithParam<TailSides>
+{
+};
 
 TEST_P (TailCorrelationTest, MeasuresHowAlikeTheSidesAre)
 {
@@ -96,11 +96,6 @@ TEST_P (TailCorrelationTest, MeasuresHowAlikeTheSidesAre)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Sides, TailCorrelationTest, testing::Values (
-    TailSides { "Identical", 1.0f, 2, 1.0, 1.0e-6 },
-    TailSides { "Inverted", -1.0f, 2, -1.0, 1.0e-6 },
-    TailSides { "Independent", 0.0f, 2, 0.0, 0.03 },
-    TailSides { "HalfShared", 0.5f, 2, std::sqrt (0.5), 0.03 },
-    TailSides { "Mono", 0.0f, 1, std::nullopt, 0.0 }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (Sides, TailCorrelationTest, testing::Values (TailSides { "Identical", 1.0f, 2, 1.0, 1.0e-6 }, TailSides { "Inverted", -1.0f, 2, -1.0, 1.0e-6 }, TailSides { "Independent", 0.0f, 2, 0.0, 0.03 }, TailSides { "HalfShared", 0.5f, 2, std::sqrt (0.5), 0.03 }, TailSides { "Mono", 0.0f, 1, std::nullopt, 0.0 }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 } // namespace

@@ -44,7 +44,9 @@ void expectNear (const std::optional<double>& measured, double truth, const char
     EXPECT_NEAR (*measured, truth, tolerance * truth) << measure << " in " << band.label;
 }
 
-class KnownDecayTest : public testing::TestWithParam<KnownDecay> {};
+class KnownDecayTest : public testing::TestWithParam<KnownDecay>
+{
+};
 
 TEST_P (KnownDecayTest, EveryTimeWithinFivePercent)
 {
@@ -79,8 +81,7 @@ std::vector<KnownDecay> knownDecays()
 {
     return {
         { "WhiteNoiseOneDecay", { 48000.0, 4.0, 2, 0, { { 0.0, 1.5, 0.5f } } }, everyBand (1.5) },
-        { "DecayPerBand", { 44100.0, 6.0, 4, 0, { { 125.0, 3.0, 0.3f }, { 500.0, 1.6, 0.3f }, { 2000.0, 1.0, 0.3f }, { 8000.0, 0.5, 0.3f } } },
-          { 3.0, 0.0, 1.6, 0.0, 1.0, 0.0, 0.5, 0.0 } },
+        { "DecayPerBand", { 44100.0, 6.0, 4, 0, { { 125.0, 3.0, 0.3f }, { 500.0, 1.6, 0.3f }, { 2000.0, 1.0, 0.3f }, { 8000.0, 0.5, 0.3f } } }, { 3.0, 0.0, 1.6, 0.0, 1.0, 0.0, 0.5, 0.0 } },
         { "DecayIntoNoiseFloor", { 48000.0, 3.0, 2, 2400, { { 0.0, 0.8, 0.5f }, { 0.0, 0.0, 0.0009f } } }, bandsFrom (band1k, 0.8) },
         { "LongDecayAtHighRate", { 96000.0, 6.0, 1, 960, { { 0.0, 3.0, 0.2f } } }, everyBand (3.0) }
     };
@@ -154,7 +155,9 @@ void PrintTo (const Sustained& sustained, std::ostream* out)
     *out << sustained.name;
 }
 
-class SustainedTest : public testing::TestWithParam<Sustained> {};
+class SustainedTest : public testing::TestWithParam<Sustained>
+{
+};
 
 TEST_P (SustainedTest, SaysTheTailDoesNotDecay)
 {

@@ -33,8 +33,8 @@ struct KnownDensity
 {
     const char* name;
     juce::AudioBuffer<float> response;
-    std::optional<double> reachSeconds;   // when the density reaches 0.9
-    double lowest, highest;               // the profile's range once a window is full
+    std::optional<double> reachSeconds; // when the density reaches 0.9
+    double lowest, highest;             // the profile's range once a window is full
 };
 
 void PrintTo (const KnownDensity& known, std::ostream* out)
@@ -42,7 +42,9 @@ void PrintTo (const KnownDensity& known, std::ostream* out)
     *out << known.name;
 }
 
-class KnownDensityTest : public testing::TestWithParam<KnownDensity> {};
+class KnownDensityTest : public testing::TestWithParam<KnownDensity>
+{
+};
 
 TEST_P (KnownDensityTest, ProfileAndTimeToDiffuse)
 {
@@ -69,11 +71,8 @@ TEST_P (KnownDensityTest, ProfileAndTimeToDiffuse)
 // Noise is diffuse from the start; a click every 5 ms stays sparse (one
 // sample in 240 stands out, a density near 0.013); clicks turning into noise
 // at 150 ms become diffuse once the window holds mostly noise.
-INSTANTIATE_TEST_SUITE_P (Synthetic, KnownDensityTest, testing::Values (
-    KnownDensity { "GaussianNoise", clicksThenNoise (1, 0), 0.0, 0.85, 1.15 },
-    KnownDensity { "SparseClicks", clicksThenNoise (240, 1 << 30), std::nullopt, 0.0, 0.05 },
-    KnownDensity { "ClicksIntoNoise", clicksThenNoise (240, (int) (0.15 * rate)), 0.15, 0.0, 1.15 }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (Synthetic, KnownDensityTest, testing::Values (KnownDensity { "GaussianNoise", clicksThenNoise (1, 0), 0.0, 0.85, 1.15 }, KnownDensity { "SparseClicks", clicksThenNoise (240, 1 << 30), std::nullopt, 0.0, 0.05 }, KnownDensity { "ClicksIntoNoise", clicksThenNoise (240, (int) (0.15 * rate)), 0.15, 0.0, 1.15 }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (EchoDensity, MeasuredFromTheFirstArrivalAndStopsAtTheEnd)
 {

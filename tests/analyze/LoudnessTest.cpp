@@ -44,7 +44,9 @@ void PrintTo (const KnownLoudness& known, std::ostream* out)
     *out << known.name;
 }
 
-class KnownLoudnessTest : public testing::TestWithParam<KnownLoudness> {};
+class KnownLoudnessTest : public testing::TestWithParam<KnownLoudness>
+{
+};
 
 TEST_P (KnownLoudnessTest, IntegratedWithinATenthOfALoudnessUnit)
 {
@@ -56,13 +58,8 @@ TEST_P (KnownLoudnessTest, IntegratedWithinATenthOfALoudnessUnit)
 
 // A stereo 997 Hz sine at -23 dBFS reads -23 LUFS at any rate; quiet parts
 // 13 dB down fall to the relative gate, silence to the absolute gate.
-INSTANTIATE_TEST_SUITE_P (Sines, KnownLoudnessTest, testing::Values (
-    KnownLoudness { "Steady48k", 48000.0, { { 20.0, -23.0 } }, -23.0 },
-    KnownLoudness { "Steady44k1", 44100.0, { { 20.0, -23.0 } }, -23.0 },
-    KnownLoudness { "Steady96kLouder", 96000.0, { { 10.0, -10.0 } }, -10.0 },
-    KnownLoudness { "RelativeGate", 48000.0, { { 10.0, -36.0 }, { 60.0, -23.0 }, { 10.0, -36.0 } }, -23.0 },
-    KnownLoudness { "AbsoluteGate", 48000.0, { { 5.0, -300.0 }, { 20.0, -30.0 }, { 5.0, -300.0 } }, -30.0 }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (Sines, KnownLoudnessTest, testing::Values (KnownLoudness { "Steady48k", 48000.0, { { 20.0, -23.0 } }, -23.0 }, KnownLoudness { "Steady44k1", 44100.0, { { 20.0, -23.0 } }, -23.0 }, KnownLoudness { "Steady96kLouder", 96000.0, { { 10.0, -10.0 } }, -10.0 }, KnownLoudness { "RelativeGate", 48000.0, { { 10.0, -36.0 }, { 60.0, -23.0 }, { 10.0, -36.0 } }, -23.0 }, KnownLoudness { "AbsoluteGate", 48000.0, { { 5.0, -300.0 }, { 20.0, -30.0 }, { 5.0, -300.0 } }, -30.0 }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (Loudness, SilenceAndShortSignalsHaveNoLoudness)
 {

@@ -11,9 +11,9 @@
 // noise floor.
 struct DecayingNoise
 {
-    double centreHz = 0.0;    // 0: white noise
-    double t60 = 1.0;         // seconds to fall 60 dB; 0: steady
-    float gain = 1.0f;        // starting RMS level
+    double centreHz = 0.0; // 0: white noise
+    double t60 = 1.0;      // seconds to fall 60 dB; 0: steady
+    float gain = 1.0f;     // starting RMS level
 };
 
 struct SyntheticResponse

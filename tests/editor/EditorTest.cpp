@@ -220,10 +220,14 @@ TEST_F (EditorTest, LogoZoneOpensTheAboutDialogAndTheCornerTheScaleMenu)
     };
 
     const Case cases[] = {
-        { { 0.0f, 0.0f }, true, false },       { { 319.0f, 100.0f }, true, false },
-        { { 320.0f, 50.0f }, false, false },   { { 100.0f, 101.0f }, false, false },
-        { { 1031.0f, 858.0f }, false, true },  { { 1061.0f, 896.0f }, false, true },
-        { { 1022.0f, 890.0f }, false, true },  { { 1021.0f, 896.0f }, false, false },
+        { { 0.0f, 0.0f }, true, false },
+        { { 319.0f, 100.0f }, true, false },
+        { { 320.0f, 50.0f }, false, false },
+        { { 100.0f, 101.0f }, false, false },
+        { { 1031.0f, 858.0f }, false, true },
+        { { 1061.0f, 896.0f }, false, true },
+        { { 1022.0f, 890.0f }, false, true },
+        { { 1021.0f, 896.0f }, false, false },
         { { 1040.0f, 856.0f }, false, false },
     };
 
@@ -354,13 +358,21 @@ TEST_F (EditorTest, PresetLabelCapitalisesEveryScript)
     };
 
     const Case cases[] = {
-        { "\xc3\xbcn\xc3\xaf" "c\xc3\xb8" "d\xc3\xa9", "\xc3\x9cN\xc3\x8f" "C\xc3\x98" "D\xc3\x89" },
-        { "Gro\xc3\x9f" "e Halle", "GRO\xc3\x9f" "E HALLE" }, // ß has no capital of its own
+        { "\xc3\xbcn\xc3\xaf"
+          "c\xc3\xb8"
+          "d\xc3\xa9",
+          "\xc3\x9cN\xc3\x8f"
+          "C\xc3\x98"
+          "D\xc3\x89" },
+        { "Gro\xc3\x9f"
+          "e Halle",
+          "GRO\xc3\x9f"
+          "E HALLE" },                                                                              // ß has no capital of its own
         { "\xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1", "\xce\xa9\xce\x9c\xce\x88\xce\x93\xce\x91" }, // Greek
-        { "\xd0\xb4\xd0\xbe\xd0\xbc 2", "\xd0\x94\xd0\x9e\xd0\x9c 2" }, // Cyrillic
-        { "\xc7\x86ungla", "\xc7\x84UNGLA" }, // a digraph
-        { "\xf0\x90\x90\xa8 hall", "\xf0\x90\x90\x80 HALL" }, // beyond 16 bits
-        { "\xe6\x97\xa5\xe6\x9c\xac room", "\xe6\x97\xa5\xe6\x9c\xac ROOM" }, // no capitals
+        { "\xd0\xb4\xd0\xbe\xd0\xbc 2", "\xd0\x94\xd0\x9e\xd0\x9c 2" },                             // Cyrillic
+        { "\xc7\x86ungla", "\xc7\x84UNGLA" },                                                       // a digraph
+        { "\xf0\x90\x90\xa8 hall", "\xf0\x90\x90\x80 HALL" },                                       // beyond 16 bits
+        { "\xe6\x97\xa5\xe6\x9c\xac room", "\xe6\x97\xa5\xe6\x9c\xac ROOM" },                       // no capitals
     };
 
     openEditor();
@@ -387,13 +399,11 @@ TEST_F (EditorTest, PaintsTheArtworkAndMarksTheScaleCorner)
 
     // The artwork is one row taller than the editor, so an editor row shows
     // a blend of two artwork rows.
-    const auto artworkAt = [&artwork] (int x, int y)
-    {
+    const auto artworkAt = [&artwork] (int x, int y) {
         return artwork.getPixelAt (x, y).interpolatedWith (artwork.getPixelAt (x, y + 1), 0.5f);
     };
 
-    const auto close = [] (juce::Colour a, juce::Colour b)
-    {
+    const auto close = [] (juce::Colour a, juce::Colour b) {
         return std::abs (a.getRed() - b.getRed()) <= 4 && std::abs (a.getGreen() - b.getGreen()) <= 4
                && std::abs (a.getBlue() - b.getBlue()) <= 4;
     };
@@ -469,8 +479,7 @@ TEST_F (EditorTest, ArtworkReachesTheWindowsLastPixelsAtEveryStep)
     putOnDesktop();
 
     // The mean brightness of a line of pixels, away from the scale corner.
-    const auto brightness = [] (const juce::Image& image, int x0, int y0, int dx, int dy, int count)
-    {
+    const auto brightness = [] (const juce::Image& image, int x0, int y0, int dx, int dy, int count) {
         double sum = 0.0;
         for (int i = 0; i < count; ++i)
             sum += image.getPixelAt (x0 + dx * i, y0 + dy * i).getPerceivedBrightness();

@@ -42,7 +42,6 @@ inline bool closeMenus()
     return wasOpen;
 }
 
-
 // A fresh user application-data folder for one test: settings and presets
 // live there while the test runs.
 using testsupport::ScratchUserFolder;
@@ -72,7 +71,7 @@ enum Child
 {
     valueLabelChild = 0,
     presetLabelChild = 1,
-    firstKnobChild = 2,   // knobs 0..11
+    firstKnobChild = 2, // knobs 0..11
     previousChild = 14,
     nextChild = 15,
     firstSpinnerChild = 16, // STAGES, SHIMMER, SATURATE

@@ -226,7 +226,7 @@ private:
         std::optional<pid_t> pid;
         if (XGetWindowProperty (display, window, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success
             && data != nullptr && count == 1 && format == 32)
-            pid = (pid_t) *reinterpret_cast<unsigned long*> (data);
+            pid = (pid_t) * reinterpret_cast<unsigned long*> (data);
 
         if (data != nullptr)
             XFree (data);
@@ -280,7 +280,8 @@ protected:
         while (poll (&wait, 1, 10000) > 0 && read (pipeEnds[0], &c, 1) == 1 && c != '\n')
             number += c;
         close (pipeEnds[0]);
-        ASSERT_FALSE (number.empty()) << "Xvfb gave no display number\n" << log ("xvfb").loadFileAsString();
+        ASSERT_FALSE (number.empty()) << "Xvfb gave no display number\n"
+                                      << log ("xvfb").loadFileAsString();
         displayName = ":" + number;
 
         screen = std::make_unique<Screen> (displayName);
@@ -305,7 +306,8 @@ protected:
                                                         { "XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toStdString() },
                                                         { "LV2_PATH", CORVALUNE_LV2_FOLDER },
                                                         { "NO_AT_BRIDGE", "1" },
-                                                        jackEnvironment[0], jackEnvironment[1] },
+                                                        jackEnvironment[0],
+                                                        jackEnvironment[1] },
                                           log ("jalv"));
         ASSERT_TRUE (jalv->started()) << "jalv.gtk3 could not be started";
     }
@@ -368,13 +370,12 @@ protected:
         screen->click (current->editor.x + current->editor.width - 6, current->editor.y + current->editor.height - 6, 30ms);
 
         std::optional<Box> menu;
-        ASSERT_TRUE (eventually ([&]
-                                 {
-                                     for (const auto window : screen->topLevelsOf (jalv->pid))
-                                         if (std::find (before.begin(), before.end(), window) == before.end())
-                                             menu = screen->boxOf (window);
-                                     return menu.has_value();
-                                 },
+        ASSERT_TRUE (eventually ([&] {
+            for (const auto window : screen->topLevelsOf (jalv->pid))
+                if (std::find (before.begin(), before.end(), window) == before.end())
+                    menu = screen->boxOf (window);
+            return menu.has_value();
+        },
                                  10s))
             << "no menu opened";
 
@@ -397,7 +398,8 @@ TEST_F (HostWindow, JalvWindowFollowsTheScaleMenu)
 {
     std::optional<Sizes> shown;
     ASSERT_TRUE (eventually ([&] { return (shown = sizes()) && shown->fits (editorSizeAt (100, screenArea)); }, 30s))
-        << (shown ? shown->toString() : juce::String ("no editor window")) << "\n" << log ("jalv").loadFileAsString();
+        << (shown ? shown->toString() : juce::String ("no editor window")) << "\n"
+        << log ("jalv").loadFileAsString();
 
     struct Step
     {
@@ -415,5 +417,6 @@ TEST_F (HostWindow, JalvWindowFollowsTheScaleMenu)
             << ", have " << (now ? now->toString() : juce::String ("no editor window"));
     }
 
-    EXPECT_TRUE (jalv->waitForExit (0ms) == std::nullopt) << "jalv ended\n" << log ("jalv").loadFileAsString();
+    EXPECT_TRUE (jalv->waitForExit (0ms) == std::nullopt) << "jalv ended\n"
+                                                          << log ("jalv").loadFileAsString();
 }

@@ -85,10 +85,14 @@ TEST_F (PresetBarTest, MenuListsThePresetsAsTheyWereWhenItOpened)
     CustomLookAndFeel lookAndFeel;
 
     const std::vector<MenuLine> expected {
-        { 1, "Save Preset", false, true, false },   { 2, "Delete Preset", false, true, false },
-        { 0, "", true, true, false },               { 10000, "Airy", false, true, false },
-        { 10001, "bright", false, true, false },    { 10002, "Cave", false, true, false },
-        { 10003, "Dome", false, true, false },      { 10004, "echo", false, true, false },
+        { 1, "Save Preset", false, true, false },
+        { 2, "Delete Preset", false, true, false },
+        { 0, "", true, true, false },
+        { 10000, "Airy", false, true, false },
+        { 10001, "bright", false, true, false },
+        { 10002, "Cave", false, true, false },
+        { 10003, "Dome", false, true, false },
+        { 10004, "echo", false, true, false },
     };
     EXPECT_EQ (linesOf (makePresetMenu (state, &lookAndFeel)), expected);
 
@@ -149,9 +153,15 @@ TEST_F (PresetBarTest, SaveDialogSavesUsableNamesAndRefusesOthersInPlace)
     };
 
     const Case cases[] = {
-        { "My Hall", true },      { "Größe Halle", true },  { "", false },
-        { "../Escape", false },   { "Sub/Folder", false },  { "Bad:Name", false },
-        { "Trailing.", false },   { "CON", false },         { "Tab\tName", false },
+        { "My Hall", true },
+        { "Größe Halle", true },
+        { "", false },
+        { "../Escape", false },
+        { "Sub/Folder", false },
+        { "Bad:Name", false },
+        { "Trailing.", false },
+        { "CON", false },
+        { "Tab\tName", false },
     };
 
     processor->changeProgramName (0, "Start");
@@ -338,8 +348,7 @@ TEST_F (PresetBarTest, ArrowsPassOverFilesThatDoNotReadAsPresets)
         { "not UTF-8", "<Corvalune><PresetName>\xff</PresetName></Corvalune>" },
     };
 
-    const auto writeFiles = [this] (std::initializer_list<std::pair<const char*, const char*>> files)
-    {
+    const auto writeFiles = [this] (std::initializer_list<std::pair<const char*, const char*>> files) {
         for (const auto& file : corvalune::presetFolder().findChildFiles (juce::File::findFiles, false))
             file.deleteFile();
         for (const auto& [name, content] : files)
@@ -363,8 +372,14 @@ TEST_F (PresetBarTest, ArrowsPassOverFilesThatDoNotReadAsPresets)
     };
 
     const Press presses[] = {
-        { &next, "C", 0.3f },     { &next, "D", 0.4f },     { &next, "A", 0.1f },     { &next, "C", 0.3f },
-        { &previous, "A", 0.1f }, { &previous, "D", 0.4f }, { &previous, "C", 0.3f }, { &previous, "A", 0.1f },
+        { &next, "C", 0.3f },
+        { &next, "D", 0.4f },
+        { &next, "A", 0.1f },
+        { &next, "C", 0.3f },
+        { &previous, "A", 0.1f },
+        { &previous, "D", 0.4f },
+        { &previous, "C", 0.3f },
+        { &previous, "A", 0.1f },
     };
 
     for (const auto& kind : kinds)

@@ -12,10 +12,10 @@ namespace
 {
 using Area = std::optional<juce::Rectangle<int>>;
 
-const Area fullHd = workArea (1920, 1040);   // m = 920 / 897, about 1.0256
-const Area large = workArea (2560, 1400);    // m = 1280 / 897, about 1.4270
+const Area fullHd = workArea (1920, 1040);       // m = 920 / 897, about 1.0256
+const Area large = workArea (2560, 1400);        // m = 1280 / 897, about 1.4270
 const Area elevenTenths = workArea (2560, 1106); // m = 986 / 897, about 1.0992
-const Area tiny = workArea (640, 480);       // m below 0.5: no step fits
+const Area tiny = workArea (640, 480);           // m below 0.5: no step fits
 const Area noDisplay = std::nullopt;
 
 const int steps[] = { 75, 80, 90, 100, 110, 120, 130, 140, 150 };
@@ -136,9 +136,9 @@ TEST_F (EditorTest, ScaleComesFromTheStoredStepCappedByTheDisplayWhateverTheHost
         { large, 75, 0.6 },
         { large, 150, 1.2 },
         { elevenTenths, 150, 986.0 / 897.0 },
-        { large, 123, 0.984 },  // not a step, used as it is
-        { tiny, 100, 0.6 },     // no step fits: the smallest stands in for a zero factor
-        { large, 0, 0.6 },      // nor is a stored zero or less ever applied
+        { large, 123, 0.984 }, // not a step, used as it is
+        { tiny, 100, 0.6 },    // no step fits: the smallest stands in for a zero factor
+        { large, 0, 0.6 },     // nor is a stored zero or less ever applied
         { large, -40, 0.6 },
     };
 

@@ -30,7 +30,7 @@ namespace
     bool coefficientsFinite (const BiquadFilter& f)
     {
         return std::isfinite (f.b0) && std::isfinite (f.b1) && std::isfinite (f.b2)
-            && std::isfinite (f.a1) && std::isfinite (f.a2);
+               && std::isfinite (f.a1) && std::isfinite (f.a2);
     }
 
     // Steady-state gain at one frequency: settle for half a second, then take
@@ -231,7 +231,7 @@ namespace
 
         float silence[64] = {};
         filter.process (silence, 64);
-        EXPECT_NE (silence[0], 0.0f);   // still ringing from before the change
+        EXPECT_NE (silence[0], 0.0f); // still ringing from before the change
 
         filter.clear();
         std::fill (std::begin (silence), std::end (silence), 0.0f);

@@ -93,7 +93,10 @@ TEST (EngineDecay, FreezeHoldsTheTail)
 // lost 60 dB of its energy, without overstating it wildly.
 TEST (EngineDecay, ReportedTailCoversTheMeasuredDecay)
 {
-    struct Case { float decay, diffuse, earlySize, lateSize, stages; };
+    struct Case
+    {
+        float decay, diffuse, earlySize, lateSize, stages;
+    };
     const Case cases[] = {
         { (float) decayNormalisedFor (1.0), 1.0f, 0.5f, 1.0f, 0.5f },
         { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },

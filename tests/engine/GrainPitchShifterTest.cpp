@@ -168,7 +168,7 @@ namespace
         for (int32_t block = 0; block < 2000; ++block)
             shifter->process (ones.data(), output.data(), 500);
 
-        ASSERT_EQ (shifter->getCounter(), 1000000);   // not yet over the limit
+        ASSERT_EQ (shifter->getCounter(), 1000000); // not yet over the limit
         trace = output;
         const Grains before = grainsOf (*shifter);
 
@@ -184,7 +184,7 @@ namespace
             const auto& now = shifter->getGrain (g);
 
             if (old.position + old.step >= (float) (old.start + old.length))
-                continue;   // restarted in this sample: a new grain
+                continue; // restarted in this sample: a new grain
 
             const int32_t shift = old.start - now.start;
             EXPECT_EQ (now.start, slotOf (old.start)) << "grain " << g;
@@ -412,7 +412,7 @@ namespace
         for (int32_t block = 0; block < blocksBefore; ++block)
             shifter->process (input.data(), output.data(), blockSize);
 
-        ASSERT_EQ (shifter->getGrain (0).start, 0);   // the first life still runs
+        ASSERT_EQ (shifter->getGrain (0).start, 0); // the first life still runs
 
         shifter->process (input.data(), output.data(), blockSize);
 

@@ -170,13 +170,13 @@ namespace
         auto& e = *this->element;
         e.baseDelay = 45;
         e.depth = 60.0f;
-        e.rate = 1.0f / 128.0f;   // one period per 16 updates, through s = +-1
+        e.rate = 1.0f / 128.0f; // one period per 16 updates, through s = +-1
 
         const auto delays = this->probe.feed (2000);
         EXPECT_EQ (e.depth, 44.0);
 
         const auto [low, high] = std::minmax_element (delays.begin() + 100, delays.end());
-        EXPECT_NEAR (*low, 1.0, 0.02);    // never shorter than one sample
+        EXPECT_NEAR (*low, 1.0, 0.02); // never shorter than one sample
         EXPECT_NEAR (*high, 89.0, 0.02);
 
         e.depth = 30.0f;
@@ -202,7 +202,7 @@ namespace
         e.rate = 1.0f / 1000.0f;
 
         const double heldDelay = this->probe.feed (600).back();
-        EXPECT_GT (std::abs (heldDelay - 200.0), 5.0);   // the phase has moved
+        EXPECT_GT (std::abs (heldDelay - 200.0), 5.0); // the phase has moved
 
         e.rate = 0.0f;
         for (const double delay : this->probe.feed (3000))
@@ -313,8 +313,7 @@ namespace
             { 700, 0.0f, 0.0f },
         };
 
-        const auto render = [] (const Settings& s, const std::vector<float>& input, const std::vector<int32_t>& blocks)
-        {
+        const auto render = [] (const Settings& s, const std::vector<float>& input, const std::vector<int32_t>& blocks) {
             auto e = std::make_unique<TypeParam>();
             e->baseDelay = s.baseDelay;
             e->depth = s.depth;
@@ -371,14 +370,13 @@ namespace
         };
 
         const Move table[] = {
-            { 3000, 3000, 18.0f, 60.0f, 1.0f / 3000.0f, 960 },    // depth, fast modulation
-            { 2000, 2600, 20.0f, 20.0f, 1.0f / 20000.0f, 960 },   // a size step, bounded in speed
-            { 2600, 2000, 0.0f, 0.0f, 0.0f, 960 },                // unmodulated
-            { 40, 300, 10.0f, 30.0f, 1.0f / 500.0f, 100 },        // short delays, fast
+            { 3000, 3000, 18.0f, 60.0f, 1.0f / 3000.0f, 960 },  // depth, fast modulation
+            { 2000, 2600, 20.0f, 20.0f, 1.0f / 20000.0f, 960 }, // a size step, bounded in speed
+            { 2600, 2000, 0.0f, 0.0f, 0.0f, 960 },              // unmodulated
+            { 40, 300, 10.0f, 30.0f, 1.0f / 500.0f, 100 },      // short delays, fast
         };
 
-        const auto render = [] (const Move& m, const std::vector<int32_t>& parts)
-        {
+        const auto render = [] (const Move& m, const std::vector<int32_t>& parts) {
             auto e = std::make_unique<TypeParam>();
             if constexpr (std::is_same_v<TypeParam, ModulatedAllpass>)
                 e->coefficient = 0.6f;
@@ -394,9 +392,10 @@ namespace
                     state = state * 1664525u + 1013904223u;
                     x = (float) (state >> 8) / 8388608.0f - 1.0f;
                 }
-                if (chunk == 10 || chunk == 14)   // the second starts from where the first stands
+                if (chunk == 10 || chunk == 14) // the second starts from where the first stands
                     e->moveTo ({ chunk == 10 ? m.toDelay : m.fromDelay, chunk == 10 ? m.toDepth : m.fromDepth,
-                                 chunk == 10 ? 0.4f : 0.6f }, m.samples);
+                                 chunk == 10 ? 0.4f : 0.6f },
+                               m.samples);
                 for (int32_t done = 0, p = 0; done < chunkLength; ++p)
                 {
                     const int32_t n = std::min (parts[(size_t) p % parts.size()], chunkLength - done);
@@ -432,7 +431,7 @@ namespace
         allpass->baseDelay = delay;
 
         const float silence[8] = {};
-        allpass->process (silence, 8);   // let the first update take the delay
+        allpass->process (silence, 8); // let the first update take the delay
 
         const int32_t total = 6 * delay + 1;
         std::vector<float> input ((size_t) total, 0.0f), response;

@@ -12,8 +12,8 @@ namespace
 struct DelayCase
 {
     int rate;
-    float earlySize;   // normalised
-    float lateSize;    // normalised
+    float earlySize; // normalised
+    float lateSize;  // normalised
     int diffusers[12];
     int slots[4];
     int lines[4];
@@ -21,12 +21,9 @@ struct DelayCase
 
 // Diffuser, tank-slot and line delays in samples for sizes at their ends.
 const DelayCase delayCases[] = {
-    { 48000, 1.0f, 1.0f, { 2726, 2837, 3128, 3231, 3350, 3482, 3631, 3878, 3991, 4149, 4331, 4617 },
-      { 3374, 3768, 4220, 4423 }, { 3526, 4606, 4997, 5660 } },
-    { 48000, 0.0f, 0.0f, { 272, 283, 312, 323, 335, 348, 363, 387, 399, 414, 433, 461 },
-      { 944, 1055, 1181, 1238 }, { 352, 460, 499, 566 } },
-    { 44100, 1.0f, 1.0f, { 2504, 2607, 2874, 2968, 3077, 3199, 3336, 3563, 3667, 3812, 3979, 4242 },
-      { 3100, 3462, 3877, 4064 }, { 3239, 4231, 4591, 5200 } },
+    { 48000, 1.0f, 1.0f, { 2726, 2837, 3128, 3231, 3350, 3482, 3631, 3878, 3991, 4149, 4331, 4617 }, { 3374, 3768, 4220, 4423 }, { 3526, 4606, 4997, 5660 } },
+    { 48000, 0.0f, 0.0f, { 272, 283, 312, 323, 335, 348, 363, 387, 399, 414, 433, 461 }, { 944, 1055, 1181, 1238 }, { 352, 460, 499, 566 } },
+    { 44100, 1.0f, 1.0f, { 2504, 2607, 2874, 2968, 3077, 3199, 3336, 3563, 3667, 3812, 3979, 4242 }, { 3100, 3462, 3877, 4064 }, { 3239, 4231, 4591, 5200 } },
 };
 } // namespace
 
@@ -64,7 +61,12 @@ TEST (NetworkSettings, LongestDelaysAt192kHzFitTheirMemories)
 
 TEST (NetworkSettings, LoopGainFallsSixtyDecibelsOverTheDecay)
 {
-    struct Case { double decay; float lateSize; float gain; };
+    struct Case
+    {
+        double decay;
+        float lateSize;
+        float gain;
+    };
     const Case cases[] = { { 5.0, 0.0f, 0.93657f }, { 5.0, 1.0f, 0.81283f }, { 1.0, 0.4f / 0.9f, 0.48062f }, { 60.0, 1.0f, 0.98288f } };
 
     for (const auto& c : cases)
@@ -83,7 +85,7 @@ TEST (NetworkSettings, ControlsShapeTheElements)
     auto engine = std::make_unique<ReverbEngine> (48000, false);
     engine->setParameter (diffuseIndex, 0.0);
     engine->setParameter (modulateIndex, 1.0);
-    engine->setParameter (modRateIndex, 0.5);   // 1x the table rates
+    engine->setParameter (modRateIndex, 0.5); // 1x the table rates
 
     EXPECT_FLOAT_EQ (engine->getTankAllpass (0).coefficient, 0.97f);
     EXPECT_FLOAT_EQ (engine->getDiffuser (0).coefficient, 0.73f);

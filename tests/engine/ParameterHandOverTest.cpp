@@ -20,10 +20,10 @@ TEST (ParameterHandOver, AppliesLatestValuesThenTheReset)
     ASSERT_NE (before.left.back(), 0.0f);
 
     handOver.pushParameter (decayIndex, 0.1);
-    handOver.pushParameter (decayIndex, 1.0);   // the later value wins
+    handOver.pushParameter (decayIndex, 1.0); // the later value wins
     handOver.pushParameter (freezeIndex, 1.0);
     handOver.requestReset();
-    EXPECT_FALSE (first->isFrozen());   // nothing reaches the engines before the boundary
+    EXPECT_FALSE (first->isFrozen()); // nothing reaches the engines before the boundary
 
     EXPECT_TRUE (handOver.applyPending (*first, *second));
     EXPECT_FLOAT_EQ (first->getDecaySeconds(), 60.0f);
@@ -56,8 +56,7 @@ TEST (ParameterHandOver, WritersOnOtherThreadsRaceNothing)
     auto second = makeAudibleEngine (48000, true);
     std::atomic<bool> running { true };
 
-    const auto writer = [&] (unsigned seed)
-    {
+    const auto writer = [&] (unsigned seed) {
         std::mt19937 generator (seed);
         std::uniform_real_distribution<double> value (0.0, 1.0);
         while (running.load())

@@ -93,8 +93,8 @@ TEST (Powers, ExactPointsAndTheEndsOfTheRange)
 
     EXPECT_EQ (tenToTheFloat (0.0f), 1.0f);
     EXPECT_EQ (tenToTheFloat (1.0f), 10.0f);
-    EXPECT_EQ (tenToTheFloat (3.0f), 1000.0f);   // the decay curve's top, 60 s
-    EXPECT_EQ (twoToTheFloat (4.0f), 16.0f);     // the cut-off curves' top
+    EXPECT_EQ (tenToTheFloat (3.0f), 1000.0f); // the decay curve's top, 60 s
+    EXPECT_EQ (twoToTheFloat (4.0f), 16.0f);   // the cut-off curves' top
     EXPECT_EQ (twoToTheFloat (-0.0f), 1.0f);
 
     EXPECT_EQ (twoToThe (-1100.0), 0.0);

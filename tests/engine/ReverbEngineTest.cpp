@@ -51,7 +51,7 @@ TEST (ReverbEngine, FreezeBlendsTowardsFullLoopGainPerChunk)
     auto engine = makeAudibleEngine();
     engine->setParameter (freezeIndex, 1.0);
     const auto input = noise (20 * chunkLength, 3);
-    const auto frozen = render (*engine, input, input, 100);   // 20 chunks
+    const auto frozen = render (*engine, input, input, 100); // 20 chunks
     EXPECT_NEAR (engine->getFreezeAmount(), 1.0 - std::pow (0.95, 20), 1e-5);
 
     engine->setParameter (freezeIndex, 0.0);
@@ -107,8 +107,7 @@ TEST (ReverbEngine, StereoModeWritesOnlyItsOwnSide)
 // engines give one after the other, also in place and from a mono input.
 TEST (ReverbEngine, StereoPairRendersAsItsTwoEnginesOneAfterTheOther)
 {
-    const auto makePair = []
-    {
+    const auto makePair = [] {
         std::array<std::unique_ptr<ReverbEngine>, 2> pair { makeAudibleEngine (44100, false), makeAudibleEngine (44100, true) };
         for (auto& engine : pair)
         {
@@ -134,7 +133,7 @@ TEST (ReverbEngine, StereoPairRendersAsItsTwoEnginesOneAfterTheOther)
 
             Stereo expected (length), spare (length);
             const std::vector<float> silence (length, 0.0f);
-            std::vector<float> outL = left, outR = inR;   // in place, as a host buffer
+            std::vector<float> outL = left, outR = inR; // in place, as a host buffer
 
             for (size_t start = 0; start < length; start += (size_t) blockSize)
             {
@@ -163,7 +162,7 @@ TEST (ReverbEngine, StereoClearsTheTailOnlyWhenTheModeChanges)
         const auto before = render (*engine, input, input, 512);
         ASSERT_NE (before.left.back(), 0.0f);
 
-        engine->setParameter (stereoIndex, 0.0);   // the mode it is in
+        engine->setParameter (stereoIndex, 0.0); // the mode it is in
         const std::vector<float> silence (8192, 0.0f);
         const auto kept = render (*engine, silence, silence, 512);
         EXPECT_NE (kept.left[100], 0.0f);
@@ -248,7 +247,7 @@ TEST (ReverbEngine, ResetZeroesAllThatAnySettingCanRead)
         {
             setAll (*engine, longest);
             render (*engine, loud, loud, 512);
-            setAll (*engine, shortest);   // the memory holds audio far beyond these delays
+            setAll (*engine, shortest); // the memory holds audio far beyond these delays
             render (*engine, quiet, quiet, 512);
         }
 

@@ -12,7 +12,7 @@ namespace
 struct SweepCase
 {
     double rate;
-    float value;       // every parameter at this normalised value
+    float value; // every parameter at this normalised value
     bool stereo;
 };
 

@@ -68,8 +68,15 @@ namespace
     TEST (Saturation, HardClipLimitsToTwo)
     {
         const std::pair<float, float> cases[] = {
-            { -inf, -2.0f }, { -3.0f, -2.0f }, { -2.0f, -2.0f }, { -1.5f, -1.5f }, { 0.0f, 0.0f },
-            { 1.999f, 1.999f }, { 2.0f, 2.0f }, { 2.5f, 2.0f }, { inf, 2.0f },
+            { -inf, -2.0f },
+            { -3.0f, -2.0f },
+            { -2.0f, -2.0f },
+            { -1.5f, -1.5f },
+            { 0.0f, 0.0f },
+            { 1.999f, 1.999f },
+            { 2.0f, 2.0f },
+            { 2.5f, 2.0f },
+            { inf, 2.0f },
         };
 
         for (const auto& [x, expected] : cases)
@@ -88,9 +95,9 @@ namespace
             for (size_t i = 0; i < input.size(); ++i)
             {
                 const float x = input[i];
-                const float expected = mode == SaturationMode::soft ? softSaturate (x)
-                                     : mode == SaturationMode::hard ? hardClip (x)
-                                                                    : x;
+                const float expected = mode == SaturationMode::soft   ? softSaturate (x)
+                                       : mode == SaturationMode::hard ? hardClip (x)
+                                                                      : x;
                 EXPECT_EQ (block[i], expected) << "mode " << (int) mode << ", x " << x;
             }
         }

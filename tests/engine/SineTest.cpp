@@ -88,7 +88,7 @@ TEST (Sine, SpecialArguments)
             EXPECT_TRUE (std::isnan (sines[i]));
         else if (std::abs (x) <= sineExactLimit)
             EXPECT_LE (ulpsFrom (sines[i], std::sin ((double) x)), 1.0) << std::hexfloat << x;
-        else   // taken as the limit with its sign
+        else // taken as the limit with its sign
             EXPECT_EQ (sines[i], std::copysign (sineOf (sineExactLimit), x)) << x;
     }
 

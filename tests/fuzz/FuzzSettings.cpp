@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     using corvalune::UserSettings;
 
-    fuzzsupport::processor();   // JUCE and the scratch folder
+    fuzzsupport::processor(); // JUCE and the scratch folder
     const auto file = UserSettings::file();
     file.deleteFile();
     file.create();

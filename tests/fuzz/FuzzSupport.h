@@ -17,8 +17,7 @@ namespace fuzzsupport
 {
 inline const juce::File& scratchFolder()
 {
-    static const juce::File folder = []
-    {
+    static const juce::File folder = [] {
         auto created = juce::File::createTempFile ("corvalune-fuzz");
         created.createDirectory();
         return created;

@@ -31,12 +31,12 @@ struct Bundle
 // one that the URI finds.
 juce::StringArray identifiersIn (juce::AudioPluginFormat& format, const juce::String& bundlePath)
 {
-   #if JUCE_PLUGINHOST_LV2
+#if JUCE_PLUGINHOST_LV2
     if (format.getName() == "LV2")
         return { CORVALUNE_LV2_URI };
-   #else
+#else
     juce::ignoreUnused (format);
-   #endif
+#endif
     return { bundlePath };
 }
 
@@ -69,8 +69,7 @@ std::unique_ptr<juce::AudioPluginInstance> preparedLv2Instance()
 void closeEditor (juce::AudioProcessor& instance, std::unique_ptr<juce::AudioProcessorEditor> editor)
 {
 #if JUCE_LINUX || JUCE_BSD
-    std::function<void (juce::Component&)> detach = [&detach] (juce::Component& component)
-    {
+    std::function<void (juce::Component&)> detach = [&detach] (juce::Component& component) {
         if (auto* embedding = dynamic_cast<juce::XEmbedComponent*> (&component))
             embedding->removeClient();
         for (auto* child : component.getChildren())
@@ -91,10 +90,10 @@ void closeEditor (juce::AudioProcessor& instance, std::unique_ptr<juce::AudioPro
 
 std::unique_ptr<juce::AudioPluginFormat> makeFormat (const juce::String& name)
 {
-   #if JUCE_PLUGINHOST_LV2
+#if JUCE_PLUGINHOST_LV2
     if (name == "LV2")
         return std::make_unique<juce::LV2PluginFormat>();
-   #endif
+#endif
     jassert (name == "VST3");
     return std::make_unique<juce::VST3PluginFormat>();
 }
@@ -349,8 +348,7 @@ TEST_P (HostedPlugin, StateRestoresIntoAFreshInstance)
     // An LV2 host hands parameter changes to the plug-in while it runs, and
     // takes the plug-in's reports in on its message thread.
     juce::MidiBuffer midi;
-    const auto runOnce = [&midi] (juce::AudioPluginInstance& plugin)
-    {
+    const auto runOnce = [&midi] (juce::AudioPluginInstance& plugin) {
         juce::AudioBuffer<float> buffer (2, 64);
         fillNoise (buffer, 7);
         plugin.processBlock (buffer, midi);
@@ -361,8 +359,7 @@ TEST_P (HostedPlugin, StateRestoresIntoAFreshInstance)
     juce::MemoryBlock state;
     instance->getStateInformation (state);
 
-    const auto restoredInstance = [&]
-    {
+    const auto restoredInstance = [&] {
         juce::String error;
         auto fresh = format->createInstanceFromDescription (description, 48000.0, 512, error);
         EXPECT_NE (fresh, nullptr) << error;
@@ -415,7 +412,9 @@ TEST_P (HostedPlugin, StateRestoresIntoAFreshInstance)
 TEST_P (HostedPlugin, ANewUserGetsTheFactoryBankAndBasicReverb)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                            .getChildFile ("Larkspire Sound").getChildFile ("Corvalune").getChildFile ("Presets");
+                            .getChildFile ("Larkspire Sound")
+                            .getChildFile ("Corvalune")
+                            .getChildFile ("Presets");
     const auto bank = juce::File (CORVALUNE_PRESET_FOLDER).findChildFiles (juce::File::findFiles, false, "*.xml");
     ASSERT_FALSE (bank.isEmpty());
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), bank.size()) << folder.getFullPathName();
@@ -480,7 +479,7 @@ TEST_P (HostedPlugin, HostResetClearsTheTail)
     setParameter ("Wet", 1.0f);
     setParameter ("Decay", 0.8f);
     renderBlocks (*instance, 20, 2);
-    juce::AudioBuffer<float> shortBlock (2, 100);   // the host stops inside a chunk of the grid
+    juce::AudioBuffer<float> shortBlock (2, 100); // the host stops inside a chunk of the grid
     fillNoise (shortBlock, 3);
     juce::MidiBuffer midi;
     instance->processBlock (shortBlock, midi);
@@ -558,8 +557,7 @@ TEST_P (HostedPlugin, AutomationFromAnotherThreadWhileProcessing)
 {
     instance->prepareToPlay (48000.0, 512);
     std::atomic<bool> running { true };
-    std::thread automation ([&]
-    {
+    std::thread automation ([&] {
         juce::Random random (3);
         while (running)
             for (const auto* name : expectedNames)
@@ -591,8 +589,7 @@ TEST_P (HostedPlugin, BypassPassesTheInputAndComesBack)
     setParameter ("Wet", 1.0f);
 
     juce::MidiBuffer midi;
-    const auto renderBlock = [&] (int seed)
-    {
+    const auto renderBlock = [&] (int seed) {
         juce::AudioBuffer<float> buffer (2, 512), input (2, 512);
         fillNoise (buffer, seed);
         fillNoise (input, seed);
@@ -651,13 +648,12 @@ TEST_P (HostedPlugin, ManyLifetimesAndTwoInstancesAtOnce)
 
 TEST_P (HostedPlugin, EditorOpensAndClosesTwentyTimesWhileAudioRuns)
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     testsupport::ignoreXErrors();
-   #endif
+#endif
     instance->prepareToPlay (48000.0, 512);
     std::atomic<bool> running { true };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         juce::MidiBuffer midi;
         juce::AudioBuffer<float> buffer (2, 512);
         for (int block = 0; running; ++block)
@@ -702,11 +698,7 @@ TEST (HostedLv2, OutputEqualsTheRenderTool)
         writer->writeFromAudioSampleBuffer (input, 0, length);
     }
 
-    std::pair<const char*, float> settings[] = { { "Dry", 0.9f }, { "Wet", 0.8f }, { "Decay", 0.6f }, { "Diffuse", 0.4f },
-                                                 { "EarlySize", 0.5f }, { "LateSize", 0.7f }, { "HighCut", 0.8f }, { "Modulate", 0.4f },
-                                                 { "ModRate", 0.3f }, { "Lows", 0.8f }, { "Highs", 0.6f }, { "Stages", 0.7f },
-                                                 { "LowCut", 0.0f }, { "Shimmer", 0.0f }, { "Stereo", 0.0f }, { "Saturate", 0.0f },
-                                                 { "Freeze", 0.0f } };
+    std::pair<const char*, float> settings[] = { { "Dry", 0.9f }, { "Wet", 0.8f }, { "Decay", 0.6f }, { "Diffuse", 0.4f }, { "EarlySize", 0.5f }, { "LateSize", 0.7f }, { "HighCut", 0.8f }, { "Modulate", 0.4f }, { "ModRate", 0.3f }, { "Lows", 0.8f }, { "Highs", 0.6f }, { "Stages", 0.7f }, { "LowCut", 0.0f }, { "Shimmer", 0.0f }, { "Stereo", 0.0f }, { "Saturate", 0.0f }, { "Freeze", 0.0f } };
 
     // The LV2 host hands values on snapped to the parameters' 0.0001 steps;
     // both sides get the same snapped numbers.
@@ -800,8 +792,7 @@ TEST (HostedLv2, FactoryPresetsLoadAsTheFilesDo)
     ASSERT_NE (plugin, nullptr);
 
     juce::MidiBuffer midi;
-    const auto runOnce = [&]
-    {
+    const auto runOnce = [&] {
         juce::AudioBuffer<float> buffer (2, 64);
         fillNoise (buffer, 7);
         plugin->processBlock (buffer, midi);
@@ -908,16 +899,16 @@ int main (int argc, char** argv)
     if (const char* installed = std::getenv ("CORVALUNE_HOSTED_VST3"))
         hostedVst3Bundle = installed;
 
-    // Under Wine (scripts/wine-run) each run has a fresh prefix, whose user
-    // folders are empty.
-   #if ! JUCE_WINDOWS
+        // Under Wine (scripts/wine-run) each run has a fresh prefix, whose user
+        // folders are empty.
+#if ! JUCE_WINDOWS
     // The hosted plug-ins read the user's settings and presets from the home
     // folder; they get an empty one, as a new user has.
     char home[] = "/tmp/corvalune-host-home-XXXXXX";
     if (mkdtemp (home) == nullptr || setenv ("HOME", home, 1) != 0)
         return 1;
 
-   #if JUCE_PLUGINHOST_LV2
+ #if JUCE_PLUGINHOST_LV2
     // The framework's LV2 host loads every plug-in under ~/.lv2, /usr/lib/lv2
     // and /usr/local/lib/lv2, and where two bundles declare one URI the first
     // found wins: an installed copy of this plug-in would hide the build's.
@@ -926,14 +917,14 @@ int main (int argc, char** argv)
     if (! userLv2.createDirectory()
         || ! juce::File (CORVALUNE_LV2_BUNDLE).createSymbolicLink (userLv2.getChildFile ("Corvalune.lv2"), false))
         return 1;
-   #endif
-   #endif
+ #endif
+#endif
 
     juce::ScopedJuceInitialiser_GUI juce;
     testing::InitGoogleTest (&argc, argv);
     const int result = RUN_ALL_TESTS();
-   #if ! JUCE_WINDOWS
+#if ! JUCE_WINDOWS
     juce::File (home).deleteRecursively();
-   #endif
+#endif
     return result;
 }

@@ -50,17 +50,38 @@ const char* const parameterNames[] = { "Dry", "Wet", "Decay", "Diffuse", "Early 
 // shows; a text that is no value of the parameter leaves it as it was.
 TEST_F (HostedVst3Text, TypedTextSetsTheValueInTheParametersUnit)
 {
-    struct Case { const char* parameter; const char* typed; const char* shown; };
+    struct Case
+    {
+        const char* parameter;
+        const char* typed;
+        const char* shown;
+    };
     const Case cases[] = {
-        { "Wet", "-6 dB", "-6.0 dB" }, { "Wet", "-6", "-6.0 dB" }, { "Dry", "muted", "Muted" }, { "Dry", "-45dB", "Muted" },
-        { "Lows", "-2.5 DB", "-2.5 dB" }, { "Highs", "+4 dB", "0.0 dB" },
-        { "Decay", "2.5 sec", "2.50 sec" }, { "Decay", "2.5s", "2.50 sec" }, { "Decay", "750 ms", "750 ms" },
-        { "Decay", "1500MS", "1.50 sec" }, { "Decay", "90", "60.0 sec" },
-        { "Diffuse", "40%", "40%" }, { "Early Size", "25", "25%" }, { "Mod Rate", "150 %", "150%" },
-        { "Low Cut", "500 Hz", "500 Hz" }, { "Low Cut", "1.2 kHz", "1200 Hz" }, { "High Cut", "3360hz", "3360 Hz" },
-        { "Stages", "5", "5" }, { "Stages", "99", "12" },
-        { "Shimmer", "Up", "Up" }, { "Shimmer", "+ u/d", "+ U/D" }, { "Shimmer", "+Down", "+ Down" },
-        { "Saturate", "hard", "Hard" }, { "Stereo", "Enabled", "Enabled" }, { "Freeze", "on", "Enabled" },
+        { "Wet", "-6 dB", "-6.0 dB" },
+        { "Wet", "-6", "-6.0 dB" },
+        { "Dry", "muted", "Muted" },
+        { "Dry", "-45dB", "Muted" },
+        { "Lows", "-2.5 DB", "-2.5 dB" },
+        { "Highs", "+4 dB", "0.0 dB" },
+        { "Decay", "2.5 sec", "2.50 sec" },
+        { "Decay", "2.5s", "2.50 sec" },
+        { "Decay", "750 ms", "750 ms" },
+        { "Decay", "1500MS", "1.50 sec" },
+        { "Decay", "90", "60.0 sec" },
+        { "Diffuse", "40%", "40%" },
+        { "Early Size", "25", "25%" },
+        { "Mod Rate", "150 %", "150%" },
+        { "Low Cut", "500 Hz", "500 Hz" },
+        { "Low Cut", "1.2 kHz", "1200 Hz" },
+        { "High Cut", "3360hz", "3360 Hz" },
+        { "Stages", "5", "5" },
+        { "Stages", "99", "12" },
+        { "Shimmer", "Up", "Up" },
+        { "Shimmer", "+ u/d", "+ U/D" },
+        { "Shimmer", "+Down", "+ Down" },
+        { "Saturate", "hard", "Hard" },
+        { "Stereo", "Enabled", "Enabled" },
+        { "Freeze", "on", "Enabled" },
     };
 
     for (const auto& c : cases)

@@ -37,11 +37,11 @@ std::string classIdText (const Steinberg::TUID id)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*> (id);
     // Windows keeps the first two words in its GUID byte order.
-   #if COM_COMPATIBLE
+#if COM_COMPATIBLE
     const int order[] = { 3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15 };
-   #else
+#else
     const int order[] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
-   #endif
+#endif
     std::string text;
     for (const int index : order)
     {
@@ -85,20 +85,20 @@ std::vector<FactoryClass> factoryClasses (const juce::File& binary)
     if (! module.open (binary.getFullPathName()))
         return {};
 
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     using Enter = bool (*)();
     auto* enter = (Enter) module.getFunction ("InitDll");
     auto* leave = (Enter) module.getFunction ("ExitDll");
     const bool entered = enter == nullptr || enter();
-   #else
+#else
     using Enter = bool (*) (void*);
     using Leave = bool (*)();
     auto* enter = (Enter) module.getFunction ("ModuleEntry");
     auto* leave = (Leave) module.getFunction ("ModuleExit");
     const bool entered = enter == nullptr || enter (module.getNativeHandle());
-   #endif
+#endif
     std::vector<FactoryClass> classes;
-    using GetFactory = Steinberg::IPluginFactory* (PLUGIN_API*) ();
+    using GetFactory = Steinberg::IPluginFactory*(PLUGIN_API*) ();
     auto* getFactory = (GetFactory) module.getFunction ("GetPluginFactory");
     if (entered && getFactory != nullptr)
     {
@@ -124,7 +124,11 @@ TEST (PermanentIdentity, Vst3ClassIdsHoldTheirCodes)
     const auto classes = factoryClasses (vst3Binary());
     ASSERT_FALSE (classes.empty()) << "no class read from " << vst3Binary().getFullPathName();
 
-    struct Pinned { const char* category; const char* classId; };
+    struct Pinned
+    {
+        const char* category;
+        const char* classId;
+    };
     const Pinned pinned[] = { { "Audio Module Class", componentClassId }, { "Component Controller Class", controllerClassId } };
     for (const auto& expected : pinned)
     {

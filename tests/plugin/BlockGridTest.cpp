@@ -21,8 +21,8 @@ struct GridCase
 {
     const char* name;
     int inputChannels;
-    std::vector<std::pair<int, float>> settings;          // index, normalised value
-    std::vector<OfflineRenderer::Change> changes;          // at samples off the grid
+    std::vector<std::pair<int, float>> settings;  // index, normalised value
+    std::vector<OfflineRenderer::Change> changes; // at samples off the grid
 };
 
 juce::AudioBuffer<float> renderCase (const GridCase& c, BlockPattern blocks, const juce::AudioBuffer<float>& input)
@@ -70,21 +70,16 @@ TEST_P (BlockGridTest, AnyHostBlocksGiveTheSamplesOfBlocksOf512)
 
 using Change = OfflineRenderer::Change;
 
-INSTANTIATE_TEST_SUITE_P (Settings, BlockGridTest, ::testing::Values (
-    GridCase { "mono sum", 2, {}, { { 10001, 2, 0.8f }, { 15007, 12, 1.0f }, { 20480, 1, 0.5f }, { 23003, 0, 0.3f } } },
-    GridCase { "stereo with shimmer and freeze", 2, { { 14, 1.0f }, { 13, 1.0f } }, { { 12800, 16, 1.0f }, { 30001, 16, 0.0f }, { 35850, 13, 0.4f } } },
-    GridCase { "mono input, stereo, saturated", 1, { { 14, 1.0f }, { 15, 0.5f } }, { { 10240, 1, 0.0f }, { 30717, 14, 0.0f } } },
-    GridCase { "shimmer down, sizes and stages", 2, { { 13, 0.4f } }, { { 30000, 13, 0.7f }, { 50000, 8, 1.0f }, { 60001, 5, 0.3f }, { 61000, 4, 0.9f }, { 70000, 12, 0.2f } } }),
-    [] (const auto& testCase)
-    {
-        auto name = juce::String (testCase.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
-        return name.toStdString();
-    });
+INSTANTIATE_TEST_SUITE_P (Settings, BlockGridTest, ::testing::Values (GridCase { "mono sum", 2, {}, { { 10001, 2, 0.8f }, { 15007, 12, 1.0f }, { 20480, 1, 0.5f }, { 23003, 0, 0.3f } } }, GridCase { "stereo with shimmer and freeze", 2, { { 14, 1.0f }, { 13, 1.0f } }, { { 12800, 16, 1.0f }, { 30001, 16, 0.0f }, { 35850, 13, 0.4f } } }, GridCase { "mono input, stereo, saturated", 1, { { 14, 1.0f }, { 15, 0.5f } }, { { 10240, 1, 0.0f }, { 30717, 14, 0.0f } } }, GridCase { "shimmer down, sizes and stages", 2, { { 13, 0.4f } }, { { 30000, 13, 0.7f }, { 50000, 8, 1.0f }, { 60001, 5, 0.3f }, { 61000, 4, 0.9f }, { 70000, 12, 0.2f } } }),
+                          [] (const auto& testCase) {
+                              auto name = juce::String (testCase.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+                              return name.toStdString();
+                          });
 
 struct CrackleCase
 {
     const char* name;
-    float dry, wet;                  // normalised, before the event
+    float dry, wet; // normalised, before the event
     int eventIndex;
     float eventValue;
 };
@@ -93,7 +88,7 @@ struct CrackleCase
 // buffer setting: at 16-sample blocks too it adds nothing above 10 kHz.
 TEST (Crackle, LevelJumpsAddNothingInTheHighBand)
 {
-    const float minus12 = 0.6f;   // -12 dB
+    const float minus12 = 0.6f; // -12 dB
     const CrackleCase cases[] = {
         { "wet up", 0.0f, minus12, 1, 1.0f },
         { "wet down", 0.0f, 1.0f, 1, minus12 },
@@ -107,12 +102,11 @@ TEST (Crackle, LevelJumpsAddNothingInTheHighBand)
         for (int channel = 0; channel < 2; ++channel)
             tone.setSample (channel, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 330.0 * i / rate));
 
-    const int eventSample = 94 * 512;   // about a second in, on a grid point
+    const int eventSample = 94 * 512; // about a second in, on a grid point
 
     for (const auto& c : cases)
     {
-        const auto renderWith = [&] (std::vector<OfflineRenderer::Change> changes)
-        {
+        const auto renderWith = [&] (std::vector<OfflineRenderer::Change> changes) {
             auto processor = makeProcessor();
             setAudibleReverb (*processor);
             setParameter (*processor, 0, c.dry);
@@ -128,8 +122,7 @@ TEST (Crackle, LevelJumpsAddNothingInTheHighBand)
         const auto without = renderWith ({});
         const auto afterwards = renderWith ({ { 0, c.eventIndex, c.eventValue } });
 
-        const auto peakAround = [eventSample] (const juce::AudioBuffer<float>& output)
-        {
+        const auto peakAround = [eventSample] (const juce::AudioBuffer<float>& output) {
             const CrackleMeter meter (rate);
             return CrackleMeter::peakDb (meter.highBand (output.getReadPointer (0), output.getNumSamples()),
                                          eventSample - 4800, eventSample + 9600);

@@ -24,8 +24,8 @@ using namespace testsupport;
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr int moveStart = 96000;                     // 2 s in: the tank is full
-constexpr int sweepSteps = 100;                       // over 2 s
+constexpr int moveStart = 96000; // 2 s in: the tank is full
+constexpr int sweepSteps = 100;  // over 2 s
 constexpr int sweepStep = 960;
 constexpr int length = moveStart + sweepSteps * sweepStep + 60000;
 
@@ -33,7 +33,7 @@ struct ControlMove
 {
     const char* name;
     int index;
-    float from, jumpTo, sweepTo;   // normalised
+    float from, jumpTo, sweepTo; // normalised
     bool isSize;
 };
 
@@ -138,8 +138,7 @@ TEST_P (ControlMoveTest, RidingItAddsNoCrackle)
     {
         // Renders held still at the values a move passes through, the last at
         // its end: for a sweep of a size, eight steps of the way.
-        const auto heldOnTheWay = [&] (float to, int steps)
-        {
+        const auto heldOnTheWay = [&] (float to, int steps) {
             std::vector<juce::AudioBuffer<float>> held;
             for (int k = 0; k <= steps; ++k)
                 held.push_back (render (c, input, c.from + (to - c.from) * (float) k / (float) steps, {}));
@@ -194,12 +193,11 @@ TEST_P (ControlMoveTest, RidingItAddsNoCrackle)
 TEST (ControlMove, ARestoreWhileAudioPlaysAddsNoCrackle)
 {
     for (const ControlMove& change : { ControlMove { "LateSize", 5, 0.6f, 0.3f, 0.3f, true },
-                                     ControlMove { "Stereo", 14, 0.0f, 1.0f, 1.0f, false } })
+                                       ControlMove { "Stereo", 14, 0.0f, 1.0f, 1.0f, false } })
     {
         const auto input = tone();
-        const int restoreAt = moveStart / 512 * 512;   // a host block's start
-        const auto renderRestoring = [&]()
-        {
+        const int restoreAt = moveStart / 512 * 512; // a host block's start
+        const auto renderRestoring = [&]() {
             auto processor = makeProcessor();
             for (int index = 0; index < corvalune::numParameters; ++index)
                 setParameter (*processor, index, index == change.index ? change.from : basis[index]);
@@ -288,9 +286,9 @@ struct SizeRide
 {
     const char* name;
     int index;
-    double depth;       // normalised, around 0.5
+    double depth; // normalised, around 0.5
     double hertz;
-    bool triangle;      // a triangle wiggle 0.5 -+ depth, else a sine
+    bool triangle; // a triangle wiggle 0.5 -+ depth, else a sine
 };
 
 class SizeRideTest : public ::testing::TestWithParam<SizeRide>
@@ -349,36 +347,12 @@ TEST_P (SizeRideTest, ItKeepsItsLevelAndAddsNoCrackle)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Sizes, SizeRideTest, ::testing::Values (
-    SizeRide { "EarlySize", 4, 0.1, 2.0, false },
-    SizeRide { "EarlySize", 4, 0.2, 5.0, false },
-    SizeRide { "EarlySize", 4, 0.2, 5.0, true },
-    SizeRide { "LateSize", 5, 0.1, 2.0, false },
-    SizeRide { "LateSize", 5, 0.2, 5.0, false },
-    SizeRide { "LateSize", 5, 0.2, 5.0, true }),
-    [] (const auto& testCase)
-    {
-        const auto& r = testCase.param;
-        return std::string (r.name) + (r.triangle ? "Wiggle" : (r.depth < 0.15 ? "SlowLfo" : "FastLfo"));
-    });
+INSTANTIATE_TEST_SUITE_P (Sizes, SizeRideTest, ::testing::Values (SizeRide { "EarlySize", 4, 0.1, 2.0, false }, SizeRide { "EarlySize", 4, 0.2, 5.0, false }, SizeRide { "EarlySize", 4, 0.2, 5.0, true }, SizeRide { "LateSize", 5, 0.1, 2.0, false }, SizeRide { "LateSize", 5, 0.2, 5.0, false }, SizeRide { "LateSize", 5, 0.2, 5.0, true }),
+                          [] (const auto& testCase) {
+                              const auto& r = testCase.param;
+                              return std::string (r.name) + (r.triangle ? "Wiggle" : (r.depth < 0.15 ? "SlowLfo" : "FastLfo"));
+                          });
 
-INSTANTIATE_TEST_SUITE_P (EveryControl, ControlMoveTest, ::testing::Values (
-    ControlMove { "Dry", 0, 0.3f, 0.6f, 0.7f, false },
-    ControlMove { "Wet", 1, 0.3f, 0.6f, 0.7f, false },
-    ControlMove { "Decay", 2, 0.3f, 0.6f, 0.7f, false },
-    ControlMove { "Diffuse", 3, 0.3f, 0.6f, 0.7f, false },
-    ControlMove { "EarlySize", 4, 0.3f, 0.6f, 0.7f, true },
-    ControlMove { "LateSize", 5, 0.3f, 0.6f, 0.7f, true },
-    ControlMove { "LowCut", 6, 0.3f, 0.6f, 0.7f, false },
-    ControlMove { "HighCut", 7, 0.3f, 0.6f, 0.7f, false },
-    ControlMove { "Modulate", 8, 0.3f, 0.6f, 0.7f, false },
-    ControlMove { "ModRate", 9, 0.3f, 0.6f, 0.7f, false },
-    ControlMove { "Lows", 10, 0.3f, 0.6f, 0.7f, false },
-    ControlMove { "Highs", 11, 0.3f, 0.6f, 0.7f, false },
-    ControlMove { "Stages", 12, 0.3f, 0.6f, 0.7f, false },
-    ControlMove { "Shimmer", 13, 0.0f, 0.2f, 1.0f, false },
-    ControlMove { "Stereo", 14, 0.0f, 1.0f, 1.0f, false },
-    ControlMove { "Saturate", 15, 0.0f, 0.5f, 1.0f, false },
-    ControlMove { "Freeze", 16, 0.0f, 1.0f, 1.0f, false }),
-    [] (const auto& testCase) { return std::string (testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P (EveryControl, ControlMoveTest, ::testing::Values (ControlMove { "Dry", 0, 0.3f, 0.6f, 0.7f, false }, ControlMove { "Wet", 1, 0.3f, 0.6f, 0.7f, false }, ControlMove { "Decay", 2, 0.3f, 0.6f, 0.7f, false }, ControlMove { "Diffuse", 3, 0.3f, 0.6f, 0.7f, false }, ControlMove { "EarlySize", 4, 0.3f, 0.6f, 0.7f, true }, ControlMove { "LateSize", 5, 0.3f, 0.6f, 0.7f, true }, ControlMove { "LowCut", 6, 0.3f, 0.6f, 0.7f, false }, ControlMove { "HighCut", 7, 0.3f, 0.6f, 0.7f, false }, ControlMove { "Modulate", 8, 0.3f, 0.6f, 0.7f, false }, ControlMove { "ModRate", 9, 0.3f, 0.6f, 0.7f, false }, ControlMove { "Lows", 10, 0.3f, 0.6f, 0.7f, false }, ControlMove { "Highs", 11, 0.3f, 0.6f, 0.7f, false }, ControlMove { "Stages", 12, 0.3f, 0.6f, 0.7f, false }, ControlMove { "Shimmer", 13, 0.0f, 0.2f, 1.0f, false }, ControlMove { "Stereo", 14, 0.0f, 1.0f, 1.0f, false }, ControlMove { "Saturate", 15, 0.0f, 0.5f, 1.0f, false }, ControlMove { "Freeze", 16, 0.0f, 1.0f, 1.0f, false }),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
 } // namespace

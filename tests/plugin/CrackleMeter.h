@@ -57,7 +57,10 @@ private:
             {
                 const double x = *it;
                 const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-                x2 = x1; x1 = x; y2 = y1; y1 = y;
+                x2 = x1;
+                x1 = x;
+                y2 = y1;
+                y1 = y;
                 *it = y;
             }
         }

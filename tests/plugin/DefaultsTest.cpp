@@ -17,7 +17,7 @@ juce::AudioBuffer<float> rendered (TidewellAudioProcessor& processor)
     prepare (processor, 2);
     auto buffer = noise (2, 48000, 11);
     for (int channel = 0; channel < 2; ++channel)
-        buffer.clear (channel, 4800, 48000 - 4800);   // a burst, then the tail
+        buffer.clear (channel, 4800, 48000 - 4800); // a burst, then the tail
     processInBlocks (processor, buffer, 512);
     return buffer;
 }

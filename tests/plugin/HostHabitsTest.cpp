@@ -56,7 +56,7 @@ TEST (HostHabits, AResetClearsAtOnceARestoreAfterAFade)
     {
         setAudibleReverb (*processor);
         prepare (*processor, 2);
-        renderNoise (*processor, 2);   // ends inside a chunk of the grid
+        renderNoise (*processor, 2); // ends inside a chunk of the grid
     }
 
     reset->reset();

@@ -120,9 +120,9 @@ TEST_F (PresetLibrary, OnlyPlainFilesAreListedAndLoaded)
     outside.replaceWithText (presetText ("Outside", 0.9f));
     // Windows lets only privileged users make links, and Wine none at all.
     const bool linked = outside.createSymbolicLink (user.presetFile ("Linked.xml"), true);
-   #if ! JUCE_WINDOWS
+#if ! JUCE_WINDOWS
     ASSERT_TRUE (linked);
-   #endif
+#endif
 
     EXPECT_EQ (corvalune::listPresets(), juce::StringArray ({ "Alpha", "bravo", "Charlie", "Notes" }));
 

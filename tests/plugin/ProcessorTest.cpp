@@ -87,7 +87,12 @@ TEST (Processor, ParametersStartAtTheirDefaultsWithTheirTexts)
 
 TEST (Processor, AcceptsMonoOrStereoInIntoStereoOutOnly)
 {
-    struct Case { int inputs; int outputs; bool accepted; };
+    struct Case
+    {
+        int inputs;
+        int outputs;
+        bool accepted;
+    };
     const Case cases[] = { { 1, 2, true }, { 2, 2, true }, { 2, 1, false }, { 0, 2, false }, { 6, 6, false }, { 1, 1, false }, { 2, 6, false } };
 
     auto processor = makeProcessor();
@@ -108,7 +113,7 @@ TEST (Processor, MonoInputInMonoSumModeFeedsOneEngineWithChannelZeroTwice)
     prepare (*processor, 1);
 
     auto input = noise (1, testLength, 1);
-    auto buffer = noise (2, testLength, 2);   // channel 1 holds junk, as hosts may leave it
+    auto buffer = noise (2, testLength, 2); // channel 1 holds junk, as hosts may leave it
     buffer.copyFrom (0, 0, input, 0, 0, testLength);
     processInBlocks (*processor, buffer, 512);
 
@@ -127,8 +132,7 @@ TEST (Processor, MonoInputInMonoSumModeFeedsOneEngineWithChannelZeroTwice)
 
 TEST (Processor, StereoModeKeepsTheSidesIndependent)
 {
-    const auto render = [] (int leftSeed, int rightSeed)
-    {
+    const auto render = [] (int leftSeed, int rightSeed) {
         auto processor = makeProcessor();
         setAudibleReverb (*processor);
         setParameter (*processor, corvalune::stereoIndex, 1.0f);
@@ -183,8 +187,7 @@ TEST (Processor, MonoInputInStereoModeFeedsBothEnginesTheDryInput)
 
 TEST (Processor, EmptyBlocksChangeNothing)
 {
-    const auto render = [] (bool withEmptyBlocks)
-    {
+    const auto render = [] (bool withEmptyBlocks) {
         auto processor = makeProcessor();
         setAudibleReverb (*processor);
         setParameter (*processor, corvalune::freezeIndex, 1.0f);
@@ -228,8 +231,7 @@ TEST (Processor, PrepareTruncatesTheRateAndIgnoresUnusableRates)
 
 TEST (Processor, PreparingAgainAtTheSameRateKeepsTheTail)
 {
-    const auto render = [] (bool prepareInBetween)
-    {
+    const auto render = [] (bool prepareInBetween) {
         auto processor = makeProcessor();
         setAudibleReverb (*processor);
         setParameter (*processor, corvalune::shimmerIndex, 1.0f);

@@ -70,13 +70,13 @@ inline void setAudibleReverb (TidewellAudioProcessor& processor)
 {
     for (int index = 0; index < corvalune::numParameters; ++index)
         setParameter (processor, index, 0.0f);
-    setParameter (processor, 0, 1.0f);   // Dry 0 dB
-    setParameter (processor, 1, 1.0f);   // Wet 0 dB
-    setParameter (processor, 2, 0.6f);   // Decay
-    setParameter (processor, 4, 0.1f);   // Early Size: short diffusers
-    setParameter (processor, 5, 0.1f);   // Late Size: short lines
-    setParameter (processor, 7, 1.0f);   // High Cut open
-    setParameter (processor, 10, 1.0f);  // Lows 0 dB
-    setParameter (processor, 11, 1.0f);  // Highs 0 dB
+    setParameter (processor, 0, 1.0f);  // Dry 0 dB
+    setParameter (processor, 1, 1.0f);  // Wet 0 dB
+    setParameter (processor, 2, 0.6f);  // Decay
+    setParameter (processor, 4, 0.1f);  // Early Size: short diffusers
+    setParameter (processor, 5, 0.1f);  // Late Size: short lines
+    setParameter (processor, 7, 1.0f);  // High Cut open
+    setParameter (processor, 10, 1.0f); // Lows 0 dB
+    setParameter (processor, 11, 1.0f); // Highs 0 dB
 }
 } // namespace testsupport

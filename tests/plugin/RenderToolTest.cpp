@@ -17,11 +17,11 @@ struct Result
 // one there, which under scripts/wine-run is a fresh prefix's empty folder.
 Result runTool (const juce::StringArray& arguments, [[maybe_unused]] const juce::File& home)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     juce::StringArray command { CORVALUNE_RENDER_TOOL };
-   #else
+#else
     juce::StringArray command { "/usr/bin/env", "HOME=" + home.getFullPathName(), CORVALUNE_RENDER_TOOL };
-   #endif
+#endif
     command.addArray (arguments);
 
     juce::ChildProcess process;
@@ -55,11 +55,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE (home.createDirectory());
-       #if JUCE_WINDOWS
+#if JUCE_WINDOWS
         corvalune::setApplicationDataFolder ({});
-       #else
+#else
         corvalune::setApplicationDataFolder (home.getChildFile (".config"));
-       #endif
+#endif
         ASSERT_TRUE (corvalune::presetFolder().createDirectory().wasOk());
         if (! corvalune::listPresets().isEmpty())
             GTEST_SKIP() << "needs a user without presets (run it under scripts/wine-run)";
@@ -67,9 +67,9 @@ protected:
 
     void TearDown() override
     {
-       #if JUCE_WINDOWS
+#if JUCE_WINDOWS
         corvalune::presetFolder().getChildFile ("Tool Made.xml").deleteFile();
-       #endif
+#endif
         corvalune::setApplicationDataFolder (previousUserFolder);
         folder.deleteRecursively();
     }
@@ -80,7 +80,11 @@ protected:
 
 TEST_F (RenderTool, RefusesBadCommandLinesWithExitCodeTwo)
 {
-    struct Case { juce::StringArray arguments; const char* mentions; };
+    struct Case
+    {
+        juce::StringArray arguments;
+        const char* mentions;
+    };
     const Case cases[] = {
         { { "--set", "Size=0.5", "--impulse", "1", "x.wav" }, "Size" },
         { { "--set", "Decay=1.5", "--impulse", "1", "x.wav" }, "Decay" },
@@ -160,7 +164,9 @@ TEST_F (RenderTool, DemoAppendsTheReportedTailAndMonoFilesUseTheMonoLayout)
 {
     const auto demo = folder.getChildFile ("demo.wav");
     ASSERT_EQ (runTool ({ "--demo", "--set", "Dry=1", "--set", "Decay=0", "--set", "Diffuse=1", "--set", "EarlySize=0", "--set", "LateSize=0",
-                                   "--set", "Stages=0", demo.getFullPathName() }).exitCode, 0);
+                          "--set", "Stages=0", demo.getFullPathName() })
+                   .exitCode,
+               0);
     auto demoReader = openWav (demo);
     ASSERT_NE (demoReader, nullptr);
     EXPECT_GT (demoReader->lengthInSamples, 48000 * 7);
@@ -188,7 +194,7 @@ TEST_F (RenderTool, DemoAppendsTheReportedTailAndMonoFilesUseTheMonoLayout)
 
     juce::AudioBuffer<float> audio (2, 4);
     reader->read (&audio, 0, 4, 0, true, true);
-    EXPECT_FLOAT_EQ (audio.getSample (0, 0), 0.5f);   // the dry input reaches both sides
+    EXPECT_FLOAT_EQ (audio.getSample (0, 0), 0.5f); // the dry input reaches both sides
     EXPECT_FLOAT_EQ (audio.getSample (1, 0), 0.5f);
 }
 
@@ -211,8 +217,7 @@ TEST_F (RenderTool, ListShowsEveryParameterAfterTheSettings)
 // samples as in blocks of 512.
 TEST_F (RenderTool, AutomationInAnyBlocksRendersTheSameSamples)
 {
-    const auto render = [this] (const char* name, juce::StringArray extra)
-    {
+    const auto render = [this] (const char* name, juce::StringArray extra) {
         const auto out = folder.getChildFile (name);
         juce::StringArray arguments { "--set", "Wet=0.6", "--change", "0.3:Wet=1", "--change", "0.5:Freeze=1",
                                       "--change", "0.9:Freeze=0", "--tail", "0.5", "--demo", out.getFullPathName() };
@@ -277,7 +282,8 @@ TEST_F (RenderTool, PresetsThatDoNotLoadAreExitCodeOne)
     for (const auto& arguments : cases)
     {
         const auto result = runTool (arguments);
-        EXPECT_EQ (result.exitCode, 1) << arguments.joinIntoString (" ") << "\n" << result.output;
+        EXPECT_EQ (result.exitCode, 1) << arguments.joinIntoString (" ") << "\n"
+                                       << result.output;
         EXPECT_EQ (result.output.trimEnd().indexOfChar ('\n'), -1) << "error should be one line: " << result.output;
     }
 

@@ -130,8 +130,7 @@ TEST (State, UnusableBlocksKeepTheValuesAndStopTheTail)
     auto valid = stateOf (*makeProcessor());
     const auto* validBytes = static_cast<const char*> (valid.getData());
 
-    auto withHeader = [] (juce::uint32 magic, juce::uint32 length, const char* text)
-    {
+    auto withHeader = [] (juce::uint32 magic, juce::uint32 length, const char* text) {
         juce::MemoryOutputStream out;
         out.writeInt ((int) magic);
         out.writeInt ((int) length);
@@ -152,7 +151,12 @@ TEST (State, UnusableBlocksKeepTheValuesAndStopTheTail)
     const auto oversized = "<Corvalune><!--" + juce::String::repeatedString (" ", (int) corvalune::maxDocumentBytes)
                            + "--><PARAM id=\"Decay\" value=\"0.9\"/><PresetName>Big</PresetName></Corvalune>";
 
-    struct Case { const char* what; juce::MemoryBlock block; const char* expectedName; };
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock block;
+        const char* expectedName;
+    };
     const Case cases[] = {
         { "empty", {}, "Keep" },
         { "header only", juce::MemoryBlock (validBytes, 8), "Keep" },

@@ -14,8 +14,8 @@ class ScratchUserFolder
 public:
     enum class Start
     {
-        emptyPresetFolder,   // a user who has deleted every preset: nothing is written for them
-        nothing              // a new user: the first processor writes the factory bank
+        emptyPresetFolder, // a user who has deleted every preset: nothing is written for them
+        nothing            // a new user: the first processor writes the factory bank
     };
 
     explicit ScratchUserFolder (Start start = Start::emptyPresetFolder)

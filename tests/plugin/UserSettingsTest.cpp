@@ -70,7 +70,11 @@ TEST_F (UserSettingsFile, SaveWritesTheValueThatTheNextLoadReads)
 // hold are refused. The file itself is never rewritten by a load.
 TEST_F (UserSettingsFile, ReadsNumbersAndStringsAndLeavesTheFileAlone)
 {
-    struct Case { const char* content; int expected; };
+    struct Case
+    {
+        const char* content;
+        int expected;
+    };
     const Case cases[] = {
         { "{\"UiScaling\": 125.9}", 125 },
         { "{\"UiScaling\": \"130\"}", 130 },
@@ -150,9 +154,9 @@ TEST_F (UserSettingsFile, BrokenFilesChangeNothing)
 // any other target is neither read nor written.
 TEST_F (UserSettingsFile, ALinkToTheUsersOwnFileIsFollowedAndOthersAreLeftAlone)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     GTEST_SKIP() << "links are not followed on Windows";
-   #endif
+#endif
     const auto elsewhere = user.root.getChildFile ("dotfiles");
     elsewhere.createDirectory();
     const auto owned = elsewhere.getChildFile ("corvalune.json");
@@ -175,10 +179,10 @@ TEST_F (UserSettingsFile, ALinkToTheUsersOwnFileIsFollowedAndOthersAreLeftAlone)
     // A file of another user (root may give one away; others find one in /etc).
     auto foreign = elsewhere.getChildFile ("foreign.json");
     foreign.replaceWithText ("{\"UiScaling\": 90}");
-   #if ! JUCE_WINDOWS
+#if ! JUCE_WINDOWS
     if (geteuid() != 0 || chown (foreign.getFullPathName().toRawUTF8(), 65534, 65534) != 0)
         foreign = juce::File ("/etc/passwd");
-   #endif
+#endif
 
     for (const auto& target : { elsewhere, elsewhere.getChildFile ("missing.json"), foreign })
     {

@@ -94,8 +94,7 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesOrLocks)
 
             // A second thread automates everything at once.
             std::atomic<bool> automating { true };
-            std::thread automation ([&]
-            {
+            std::thread automation ([&] {
                 juce::Random random (2);
                 while (automating)
                     for (int index = 0; index < corvalune::numParameters; ++index)
@@ -115,7 +114,7 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesOrLocks)
                         if (saturate == 2)
                             processor->setStateInformation (savedState.getData(), (int) savedState.getSize());
                         else if (shimmer == 3)
-                            processor->reset();   // as a host does when it stops or starts a bounce
+                            processor->reset(); // as a host does when it stops or starts a bounce
                     }
 
             automating = false;

@@ -112,8 +112,7 @@ TEST (TriangleButton, TipSitsAtHalfTheHeightRoundedDown)
         int height;
     };
 
-    const Case cases[] = { { false, false, 20 }, { true, false, 20 }, { true, true, 20 },
-                           { false, false, 21 }, { true, true, 21 } };
+    const Case cases[] = { { false, false, 20 }, { true, false, 20 }, { true, true, 20 }, { false, false, 21 }, { true, true, 21 } };
 
     for (const auto& c : cases)
     {
@@ -154,8 +153,7 @@ TEST (LabelButton, HoverRaisesAlphaAndShowsThePointingHand)
     link.setButtonText ("larkspire");
     link.setColour (juce::Label::textColourId, juce::Colours::white);
 
-    const auto strongest = [&link]
-    {
+    const auto strongest = [&link] {
         const auto image = paintToImage (link);
         juce::Colour best = juce::Colours::transparentBlack;
 

@@ -20,11 +20,21 @@ TEST (CustomLookAndFeel, ColourTableComesFromThePalette)
     };
 
     const Entry table[] = {
-        { 0x1001200, Palette::darkSlate },  { 0x1001310, Palette::paleSlate },  { 0x1001300, Palette::accent },
-        { 0x200001, Palette::accent },      { 0x200002, Palette::softWhite },   { 0x200003, Palette::accent },
-        { 0x1000700, Palette::panelGrey },  { 0x1000600, Palette::charcoal },   { 0x1000900, Palette::midGrey },
-        { 0x1000100, Palette::deepTeal },   { 0x1000102, Palette::offWhite },   { 0x1000205, Palette::deepTeal },
-        { 0x1000206, Palette::deepTeal },   { 0x1000201, Palette::charcoal },   { 0x1000200, Palette::offWhite },
+        { 0x1001200, Palette::darkSlate },
+        { 0x1001310, Palette::paleSlate },
+        { 0x1001300, Palette::accent },
+        { 0x200001, Palette::accent },
+        { 0x200002, Palette::softWhite },
+        { 0x200003, Palette::accent },
+        { 0x1000700, Palette::panelGrey },
+        { 0x1000600, Palette::charcoal },
+        { 0x1000900, Palette::midGrey },
+        { 0x1000100, Palette::deepTeal },
+        { 0x1000102, Palette::offWhite },
+        { 0x1000205, Palette::deepTeal },
+        { 0x1000206, Palette::deepTeal },
+        { 0x1000201, Palette::charcoal },
+        { 0x1000200, Palette::offWhite },
     };
 
     CustomLookAndFeel lookAndFeel;

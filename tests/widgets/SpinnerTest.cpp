@@ -53,8 +53,7 @@ TEST_F (SpinnerFixture, TextComesFromTheProportionNotTheValue)
     double seen = -1.0;
     spinner.setRange (1.0, 13.0, 1.0);
     spinner.setValue (4.0, juce::dontSendNotification);
-    spinner.textFunction = [&seen] (double proportion)
-    {
+    spinner.textFunction = [&seen] (double proportion) {
         seen = proportion;
         return juce::String ("4");
     };

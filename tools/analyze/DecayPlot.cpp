@@ -27,9 +27,7 @@ const std::array<juce::Colour, 7> bandColours {
 
 // Dark purple through red to pale yellow: loud parts stand out, and the
 // order of levels reads the same in grey.
-const std::array<std::pair<double, juce::uint32>, 6> colourMapStops { {
-    { 0.00, 0xff000004 }, { 0.25, 0xff3b0f70 }, { 0.50, 0xff8c2981 },
-    { 0.75, 0xffde4968 }, { 0.90, 0xfffe9f6d }, { 1.00, 0xfffcfdbf } } };
+const std::array<std::pair<double, juce::uint32>, 6> colourMapStops { { { 0.00, 0xff000004 }, { 0.25, 0xff3b0f70 }, { 0.50, 0xff8c2981 }, { 0.75, 0xffde4968 }, { 0.90, 0xfffe9f6d }, { 1.00, 0xfffcfdbf } } };
 
 constexpr double spectrumRangeDb = 90.0;
 
@@ -143,10 +141,10 @@ juce::String legendValue (const BandDecay& band)
 {
     switch (band.state)
     {
-        case BandDecay::State::silent:       return "silent";
+        case BandDecay::State::silent: return "silent";
         case BandDecay::State::aboveNyquist: return "-";
-        case BandDecay::State::notDecaying:  return "no decay";
-        case BandDecay::State::measured:     break;
+        case BandDecay::State::notDecaying: return "no decay";
+        case BandDecay::State::measured: break;
     }
 
     if (band.t30)
@@ -228,7 +226,7 @@ juce::String noticeFor (const BandDecay& broadband)
 
     const double drop = broadband.levelDropDb;
     return "The tail does not decay: its level " + juce::String (drop >= 0.0 ? "falls " : "rises ")
-         + juce::String (std::abs (drop), 1) + " dB from the first quarter to the last.";
+           + juce::String (std::abs (drop), 1) + " dB from the first quarter to the last.";
 }
 
 // A boxed line in the panel's lower left corner, clear of the curves' start.
@@ -446,7 +444,7 @@ void drawLegend (juce::Graphics& g, const ImpulseReport& report, juce::Rectangle
     g.setColour (quietTextColour);
     g.setFont (lightFont (12.5f));
     const auto note = juce::String (anyFromT20 ? "* T20: too little range for T30\n" : "")
-                    + (anyMissing ? "n/a: too little range above the\nnoise or the end of the response" : "");
+                      + (anyMissing ? "n/a: too little range above the\nnoise or the end of the response" : "");
     const int noteLines = (anyFromT20 ? 1 : 0) + (anyMissing ? 2 : 0);
     g.drawFittedText (note, area.getX(), y + 6, area.getWidth(), 16 * noteLines, juce::Justification::topLeft, 4, 1.0f);
 
@@ -456,8 +454,9 @@ void drawLegend (juce::Graphics& g, const ImpulseReport& report, juce::Rectangle
 juce::String subtitle (const ImpulseReport& report)
 {
     auto text = juce::String (report.sampleRate / 1000.0, 1).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " kHz"
-              + dot + (report.numChannels == 1 ? "mono" : report.numChannels == 2 ? "stereo" : juce::String (report.numChannels) + " channels")
-              + dot + juce::String (report.lengthSeconds(), 2) + " s";
+                + dot + (report.numChannels == 1 ? "mono" : report.numChannels == 2 ? "stereo"
+                                                                                    : juce::String (report.numChannels) + " channels")
+                + dot + juce::String (report.lengthSeconds(), 2) + " s";
 
     if (report.firstArrivalMs)
         text << dot << "first arrival " << juce::String (*report.firstArrivalMs, 1) << " ms";

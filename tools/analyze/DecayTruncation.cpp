@@ -8,7 +8,7 @@ namespace
 {
 constexpr double firstIntervalSeconds = 0.01;
 constexpr double intervalsPer10Db = 5.0;
-constexpr double smallestEnergy = 1.0e-30;   // -300 dB stands in for digital silence
+constexpr double smallestEnergy = 1.0e-30; // -300 dB stands in for digital silence
 constexpr int maximumIterations = 5;
 
 double toDb (double energy) noexcept
@@ -30,7 +30,7 @@ struct Envelope
     int interval = 1;
     std::vector<double> levels;
 
-    double timeOf (size_t index) const noexcept   { return onset + (index + 0.5) * interval; }
+    double timeOf (size_t index) const noexcept { return onset + (index + 0.5) * interval; }
 
     static Envelope make (const std::vector<double>& energy, int onset, int interval)
     {
@@ -50,8 +50,8 @@ struct Line
     double offset = 0.0;
     double slope = 0.0;
 
-    double levelAt (double sample) const noexcept    { return offset + slope * sample; }
-    double sampleAt (double level) const noexcept    { return (level - offset) / slope; }
+    double levelAt (double sample) const noexcept { return offset + slope * sample; }
+    double sampleAt (double level) const noexcept { return (level - offset) / slope; }
 };
 
 // Least-squares fit of the envelope between the first interval at or below

@@ -18,7 +18,7 @@ struct DecayTruncation
 
     // Whether a falling slope stood above the noise at all; without one no
     // decay time can be read from the response.
-    [[nodiscard]] bool foundSlope() const noexcept    { return lateSlopeDbPerSecond < 0.0; }
+    [[nodiscard]] bool foundSlope() const noexcept { return lateSlopeDbPerSecond < 0.0; }
 
     // The energy the late slope would still have carried past endSample, so
     // that cutting the integration there does not bend the curve down.

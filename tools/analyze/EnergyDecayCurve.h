@@ -24,9 +24,9 @@ public:
     [[nodiscard]] double dynamicRangeDb() const noexcept;
 
     // Levels in dB, one per sample from the onset.
-    [[nodiscard]] const std::vector<float>& levels() const noexcept    { return levelsDb; }
+    [[nodiscard]] const std::vector<float>& levels() const noexcept { return levelsDb; }
 
-    [[nodiscard]] int onsetSample() const noexcept    { return onset; }
+    [[nodiscard]] int onsetSample() const noexcept { return onset; }
 
 private:
     std::vector<float> levelsDb;

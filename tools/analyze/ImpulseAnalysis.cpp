@@ -116,8 +116,7 @@ BandDecay measureDecay (double centreHz, const std::vector<double>& energy, int 
 
     if (truncation.foundSlope())
     {
-        const auto fit = [&curve] (ImpulseAnalysis::FitRange range)
-        {
+        const auto fit = [&curve] (ImpulseAnalysis::FitRange range) {
             return curve.decayTime (range.upperDb, range.lowerDb, ImpulseAnalysis::fitMarginDb);
         };
 
@@ -174,7 +173,7 @@ std::optional<double> tailCorrelation (const juce::AudioBuffer<float>& response,
 }
 // The late tail, up to where the decay meets the noise when it does.
 std::optional<TailColorationReport> lateTail (const juce::AudioBuffer<float>& response, int onset,
-                                             const BandDecay& broadband, double sampleRate)
+                                              const BandDecay& broadband, double sampleRate)
 {
     const int begin = onset + (int) std::lround (TailColoration::tailBeginSeconds * sampleRate);
     int end = onset + (int) std::lround (TailColoration::tailEndSeconds * sampleRate);

@@ -8,8 +8,8 @@ constexpr int edgeOrder = 6;
 // band's upper skirt against the Nyquist frequency.
 constexpr double highestEdgeFraction = 0.45;
 
-double lowerEdge (double centreHz) noexcept    { return centreHz / juce::MathConstants<double>::sqrt2; }
-double upperEdge (double centreHz) noexcept    { return centreHz * juce::MathConstants<double>::sqrt2; }
+double lowerEdge (double centreHz) noexcept { return centreHz / juce::MathConstants<double>::sqrt2; }
+double upperEdge (double centreHz) noexcept { return centreHz * juce::MathConstants<double>::sqrt2; }
 } // namespace
 
 OctaveBandFilter::OctaveBandFilter (double centreHz, double sampleRate)

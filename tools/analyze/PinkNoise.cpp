@@ -118,7 +118,7 @@ juce::AudioBuffer<float> PinkNoise::throughResponse (const juce::AudioBuffer<flo
         for (int bin = 0; bin <= size / 2; ++bin)
         {
             const std::complex<float> product = std::complex<float> (work[(size_t) (2 * bin)], work[(size_t) (2 * bin + 1)])
-                                              * std::complex<float> (noiseSpectrum[(size_t) (2 * bin)], noiseSpectrum[(size_t) (2 * bin + 1)]);
+                                                * std::complex<float> (noiseSpectrum[(size_t) (2 * bin)], noiseSpectrum[(size_t) (2 * bin + 1)]);
             work[(size_t) (2 * bin)] = product.real();
             work[(size_t) (2 * bin + 1)] = product.imag();
         }

@@ -19,5 +19,5 @@ public:
     // `seconds` of their convolution, while the noise plays, one channel per
     // channel of the response.
     [[nodiscard]] static juce::AudioBuffer<float> throughResponse (const juce::AudioBuffer<float>& response,
-                                                                    double sampleRate, double seconds = defaultSeconds);
+                                                                   double sampleRate, double seconds = defaultSeconds);
 };

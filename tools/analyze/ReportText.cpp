@@ -37,9 +37,9 @@ juce::String summaryLines (const ImpulseReport& report)
                                                     : juce::String (report.numChannels < 2 ? "n/a (mono)" : "n/a");
 
     return "first arrival   " + arrival + "\n"
-         + "peak            " + decibels (report.peakDbfs, "dBFS") + "\n"
-         + "RMS             " + decibels (report.rmsDbfs, "dBFS") + "\n"
-         + "tail L/R corr.  " + correlation + "\n";
+           + "peak            " + decibels (report.peakDbfs, "dBFS") + "\n"
+           + "RMS             " + decibels (report.rmsDbfs, "dBFS") + "\n"
+           + "tail L/R corr.  " + correlation + "\n";
 }
 } // namespace
 
@@ -55,17 +55,17 @@ juce::String ReportText::loudnessLines (const LoudnessReport& loudness)
     const auto source = juce::String (loudness.throughResponse ? "  (pink noise at -20 dBFS RMS through the response, 10 s)" : "");
     const auto lufs = [] (const std::optional<double>& value) { return value ? fixed (*value, 1) : juce::String ("n/a (silent)"); };
     return "loudness LUFS   " + lufs (loudness.integratedLufs) + source + "\n"
-         + "settled LUFS    " + lufs (loudness.settledLufs) + "  (the last " + juce::String ((int) Loudness::settledSeconds) + " s)\n"
-         + "true peak       " + (loudness.truePeakDbtp ? fixed (*loudness.truePeakDbtp, 1) + " dBTP" : juce::String ("n/a (silent)")) + "\n";
+           + "settled LUFS    " + lufs (loudness.settledLufs) + "  (the last " + juce::String ((int) Loudness::settledSeconds) + " s)\n"
+           + "true peak       " + (loudness.truePeakDbtp ? fixed (*loudness.truePeakDbtp, 1) + " dBTP" : juce::String ("n/a (silent)")) + "\n";
 }
 
 juce::String ReportText::measureLines (const ImpulseReport& report)
 {
     const auto& echo = report.echoDensity;
     auto text = juce::String ("echo density    ")
-              + (echo.reachSeconds ? "0.9 at " + juce::String (1000.0 * *echo.reachSeconds, 1) + " ms after the first arrival"
-                                   : "n/a (highest " + fixed (echo.highest(), 2) + " within 300 ms)")
-              + "\n";
+                + (echo.reachSeconds ? "0.9 at " + juce::String (1000.0 * *echo.reachSeconds, 1) + " ms after the first arrival"
+                                     : "n/a (highest " + fixed (echo.highest(), 2) + " within 300 ms)")
+                + "\n";
 
     if (report.tail)
     {
@@ -109,31 +109,32 @@ juce::String ReportText::bandRow (const BandDecay& band)
 
     switch (band.state)
     {
-        case BandDecay::State::silent:       return label + none + "silent";
+        case BandDecay::State::silent: return label + none + "silent";
         case BandDecay::State::aboveNyquist: return label + none + "above the sample rate's range";
-        case BandDecay::State::notDecaying:  return label + "does not decay (" + levelChange (band.levelDropDb) + ")";
-        case BandDecay::State::measured:     break;
+        case BandDecay::State::notDecaying: return label + "does not decay (" + levelChange (band.levelDropDb) + ")";
+        case BandDecay::State::measured: break;
     }
 
     return label + column (seconds (band.edt)) + column (seconds (band.t20)) + column (seconds (band.t30))
-         + column (juce::String (juce::roundToInt (band.dynamicRangeDb)) + " dB", 9);
+           + column (juce::String (juce::roundToInt (band.dynamicRangeDb)) + " dB", 9);
 }
 
 juce::String ReportText::format (const ImpulseReport& report, const juce::String& name)
 {
     auto text = name + ": " + juce::String (juce::roundToInt (report.sampleRate)) + " Hz, "
-              + juce::String (report.numChannels) + (report.numChannels == 1 ? " channel, " : " channels, ")
-              + juce::String (report.lengthSeconds(), 3) + " s\n"
-              + summaryLines (report) + "\n"
-              + "decay, s to -60 dB (EDT " + rangeText (ImpulseAnalysis::edtRange) + ", T20 " + rangeText (ImpulseAnalysis::t20Range)
-              + ", T30 " + rangeText (ImpulseAnalysis::t30Range) + " dB)\n"
-              + juce::String ("band").paddedRight (' ', labelWidth) + column ("EDT") + column ("T20") + column ("T30")
-              + column ("range", 9) + "\n";
+                + juce::String (report.numChannels) + (report.numChannels == 1 ? " channel, " : " channels, ")
+                + juce::String (report.lengthSeconds(), 3) + " s\n"
+                + summaryLines (report) + "\n"
+                + "decay, s to -60 dB (EDT " + rangeText (ImpulseAnalysis::edtRange) + ", T20 " + rangeText (ImpulseAnalysis::t20Range)
+                + ", T30 " + rangeText (ImpulseAnalysis::t30Range) + " dB)\n"
+                + juce::String ("band").paddedRight (' ', labelWidth) + column ("EDT") + column ("T20") + column ("T30")
+                + column ("range", 9) + "\n";
 
     for (const auto& band : report.bands)
         text << bandRow (band) << "\n";
 
-    text << "\n" << measureLines (report);
+    text << "\n"
+         << measureLines (report);
 
     const auto& broadband = report.broadband();
     if (broadband.state == BandDecay::State::notDecaying)

@@ -95,7 +95,7 @@ std::vector<SpectralPeak> strongestPeaks (const std::vector<double>& levels, con
 } // namespace
 
 std::optional<TailColorationReport> TailColoration::measure (const juce::AudioBuffer<float>& response, double sampleRate,
-                                                            int begin, int end)
+                                                             int begin, int end)
 {
     const int order = (int) std::lround (std::log2 (frameSeconds * sampleRate));
     const juce::dsp::FFT fft (order);

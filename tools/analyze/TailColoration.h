@@ -32,5 +32,5 @@ public:
     // The samples begin..end of the response; nothing when they hold less
     // than one frame or no energy.
     [[nodiscard]] static std::optional<TailColorationReport> measure (const juce::AudioBuffer<float>& response,
-                                                                     double sampleRate, int begin, int end);
+                                                                      double sampleRate, int begin, int end);
 };

@@ -185,7 +185,8 @@ int run (const juce::StringArray& arguments)
 
     if (options.pinkNoiseSeconds)
         return writePinkNoise (input, *options.pinkNoiseSeconds, options.sampleRate)
-                   ? 0 : fail (exitFailure, "cannot write audio file '" + options.inputPath + "'");
+                   ? 0
+                   : fail (exitFailure, "cannot write audio file '" + options.inputPath + "'");
 
     const auto audio = readAudio (input);
     if (! audio)

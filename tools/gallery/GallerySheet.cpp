@@ -245,7 +245,7 @@ void GallerySheet::paint (juce::Graphics& g)
     for (const auto& note : notes)
     {
         const auto onDark = ! knobTile.contains (note.area.getCentre()) && ! spinnerTile.contains (note.area.getCentre())
-                         && ! buttonTile.withWidth (470).contains (note.area.getCentre());
+                            && ! buttonTile.withWidth (470).contains (note.area.getCentre());
         g.setColour (onDark ? juce::Colours::white.withAlpha (0.8f) : Palette::charcoal);
         g.drawText (note.text, note.area, juce::Justification::centred, false);
     }

@@ -4,15 +4,15 @@ namespace frameworkturtle
 {
 namespace
 {
-juce::Result replaceOnce (juce::String& text, const juce::String& from, const juce::String& to)
-{
-    const int at = text.indexOf (from);
-    if (at < 0 || text.indexOf (at + 1, from) >= 0)
-        return juce::Result::fail ("expected the framework's text exactly once: " + from.quoted());
+    juce::Result replaceOnce (juce::String& text, const juce::String& from, const juce::String& to)
+    {
+        const int at = text.indexOf (from);
+        if (at < 0 || text.indexOf (at + 1, from) >= 0)
+            return juce::Result::fail ("expected the framework's text exactly once: " + from.quoted());
 
-    text = text.replaceSection (at, from.length(), to);
-    return juce::Result::ok();
-}
+        text = text.replaceSection (at, from.length(), to);
+        return juce::Result::ok();
+    }
 } // namespace
 
 // The helper separates statements with blank lines and writes none inside one.

@@ -129,20 +129,25 @@ juce::String Lv2PresetBank::presetsTurtle() const
             "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
             "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
             "\n"
-            "<" << stateProperty << ">\n"
-            "\ta rdf:Property ;\n"
-            "\trdfs:label \"plug-in state\" ;\n"
-            "\trdfs:comment \"The plug-in's whole state: every parameter and the preset name.\" .\n";
+            "<"
+         << stateProperty << ">\n"
+                             "\ta rdf:Property ;\n"
+                             "\trdfs:label \"plug-in state\" ;\n"
+                             "\trdfs:comment \"The plug-in's whole state: every parameter and the preset name.\" .\n";
 
     for (const auto& preset : presets)
         text << "\n"
-                "<" << preset.uri << ">\n"
-                "\ta pset:Preset ;\n"
-                "\tlv2:appliesTo <" << pluginUri << "> ;\n"
-                "\trdfs:label \"" << preset.name << "\" ;\n"
-                "\tstate:state [\n"
-                "\t\t<" << stateProperty << "> \"" << preset.encodedState << "\"\n"
-                "\t] .\n";
+                "<"
+             << preset.uri << ">\n"
+                              "\ta pset:Preset ;\n"
+                              "\tlv2:appliesTo <"
+             << pluginUri << "> ;\n"
+                             "\trdfs:label \""
+             << preset.name << "\" ;\n"
+                               "\tstate:state [\n"
+                               "\t\t<"
+             << stateProperty << "> \"" << preset.encodedState << "\"\n"
+                                                                  "\t] .\n";
 
     return text;
 }
@@ -152,10 +157,12 @@ juce::String Lv2PresetBank::manifestEntries() const
     juce::String text;
     for (const auto& preset : presets)
         text << "\n"
-                "<" << preset.uri << ">\n"
-                "\ta pset:Preset ;\n"
-                "\tlv2:appliesTo <" << pluginUri << "> ;\n"
-                "\trdfs:seeAlso <presets.ttl> .\n";
+                "<"
+             << preset.uri << ">\n"
+                              "\ta pset:Preset ;\n"
+                              "\tlv2:appliesTo <"
+             << pluginUri << "> ;\n"
+                             "\trdfs:seeAlso <presets.ttl> .\n";
 
     return text;
 }

@@ -49,13 +49,11 @@ int main (int argc, char** argv)
     if (! bundle.getChildFile ("manifest.ttl").existsAsFile())
         return fail ("no manifest.ttl in " + bundle.getFullPathName());
 
-    const auto withFactoryPresets = [&bank] (juce::String& manifest)
-    {
+    const auto withFactoryPresets = [&bank] (juce::String& manifest) {
         manifest = frameworkturtle::withoutPresets (manifest) + bank.manifestEntries();
         return frameworkturtle::mendUiEntry (manifest);
     };
-    const auto presetData = [&bank] (juce::String& text)
-    {
+    const auto presetData = [&bank] (juce::String& text) {
         text = bank.presetsTurtle();
         return juce::Result::ok();
     };

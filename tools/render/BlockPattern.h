@@ -21,8 +21,8 @@ public:
     [[nodiscard]] int largest() const noexcept;
 
 private:
-    std::vector<int> sizes;        // cycled through, when not random
+    std::vector<int> sizes; // cycled through, when not random
     size_t position = 0;
-    int randomMaximum = 0;         // 0: not random
+    int randomMaximum = 0; // 0: not random
     std::mt19937 generator;
 };

@@ -14,17 +14,17 @@ struct OfflineRenderer
 {
     struct Change
     {
-        int sample;        // from the start of the render
-        int index;         // parameter index
-        float value;       // normalised
+        int sample;  // from the start of the render
+        int index;   // parameter index
+        float value; // normalised
     };
 
     double sampleRate = 48000.0;
     BlockPattern blocks = BlockPattern::constant (512);
-    int largestBlock = 0;                      // promised to the processor; 0: the pattern's largest
+    int largestBlock = 0; // promised to the processor; 0: the pattern's largest
     bool monoInput = false;
-    std::vector<Change> changes;               // in time order
-    std::function<void (double)> onProgress;   // fraction done, 0..1
+    std::vector<Change> changes;             // in time order
+    std::function<void (double)> onProgress; // fraction done, 0..1
 
     // input: one channel (mono layout) or two. Returns the stereo output,
     // input length plus tailSamples long.

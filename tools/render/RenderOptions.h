@@ -17,25 +17,25 @@ struct RenderOptions
         file
     };
 
-    std::optional<std::string> presetName;           // loaded before the settings
+    std::optional<std::string> presetName; // loaded before the settings
     std::optional<std::string> presetFile;
-    std::vector<std::pair<int, double>> settings;   // parameter index, normalised value
-    std::optional<std::string> savePresetName;       // written after the settings
+    std::vector<std::pair<int, double>> settings; // parameter index, normalised value
+    std::optional<std::string> savePresetName;    // written after the settings
     std::optional<std::string> savePresetFile;
-    std::optional<std::string> demoSignalPath;       // --write-demo: the demo signal itself, nothing rendered
+    std::optional<std::string> demoSignalPath; // --write-demo: the demo signal itself, nothing rendered
     struct Change
     {
         double seconds;
         int index;
-        double value;      // normalised
+        double value; // normalised
     };
 
     std::optional<double> sampleRate;
-    std::optional<int> blockSize;                    // the largest host block, which the processor is prepared with
-    std::vector<int> blockSizes;                     // --blocks N,N,...: cycled through
-    bool randomBlocks = false;                       // --blocks random[:SEED]
+    std::optional<int> blockSize; // the largest host block, which the processor is prepared with
+    std::vector<int> blockSizes;  // --blocks N,N,...: cycled through
+    bool randomBlocks = false;    // --blocks random[:SEED]
     uint32_t randomSeed = 1;
-    std::vector<Change> changes;                     // --change, in time order
+    std::vector<Change> changes; // --change, in time order
     bool monoInput = false;
     std::optional<double> tailSeconds;
     Source source = Source::none;

@@ -79,7 +79,7 @@ struct Input
     juce::AudioBuffer<float> audio;
     double sampleRate = defaultRate;
     std::string error;
-    int exitCode = 0;       // with the error
+    int exitCode = 0; // with the error
 };
 
 // A number as a person writes it: 3000, 0.25.
@@ -171,7 +171,7 @@ bool writeOutput (const juce::AudioBuffer<float>& audio, double sampleRate, cons
         if (writer == nullptr)
             return false;
 
-        stream.release();   // the writer owns it now
+        stream.release(); // the writer owns it now
         if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
             return false;
     }

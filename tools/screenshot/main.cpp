@@ -23,9 +23,14 @@ const char* const startupPreset = "Basic Reverb";
 void setSomeParameters (TidewellAudioProcessor& processor)
 {
     const std::pair<corvalune::ParameterIndex, float> values[] = {
-        { corvalune::dryIndex, 0.8f },     { corvalune::wetIndex, 0.7f },   { corvalune::decayIndex, 0.55f },
-        { corvalune::diffuseIndex, 0.6f }, { corvalune::lateSizeIndex, 0.5f }, { corvalune::highCutIndex, 0.7f },
-        { corvalune::stagesIndex, 0.5f },  { corvalune::stereoIndex, 1.0f },
+        { corvalune::dryIndex, 0.8f },
+        { corvalune::wetIndex, 0.7f },
+        { corvalune::decayIndex, 0.55f },
+        { corvalune::diffuseIndex, 0.6f },
+        { corvalune::lateSizeIndex, 0.5f },
+        { corvalune::highCutIndex, 0.7f },
+        { corvalune::stagesIndex, 0.5f },
+        { corvalune::stereoIndex, 1.0f },
     };
 
     for (const auto& [index, value] : values)
@@ -39,10 +44,7 @@ juce::MouseEvent mouseEventFrom (juce::Component& component)
     const auto centre = component.getLocalBounds().getCentre().toFloat();
     const auto now = juce::Time::getCurrentTime();
 
-    return { juce::Desktop::getInstance().getMainMouseSource(), centre, {},
-             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY, &component, &component, now, centre, now, 1, false };
+    return { juce::Desktop::getInstance().getMainMouseSource(), centre, {}, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &component, &component, now, centre, now, 1, false };
 }
 
 // The editor as the host window shows it: at its own scale factor.
