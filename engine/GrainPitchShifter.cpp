@@ -11,8 +11,6 @@ namespace corvalune
 {
 namespace
 {
-    constexpr int32_t writeLead = GrainPitchShifter::writeLead;
-
     constexpr double referenceRate = 48000.0;
     constexpr double referenceGrainLength = 4000.0;
 
