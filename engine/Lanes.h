@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 // Small groups of numbers worked on side by side: the engine's loops are
@@ -214,123 +215,132 @@ struct Float4 : VectorLanes<Float4, FloatVector, float>
 };
 
 #else
-struct Int4
+template <int32_t N>
+struct LaneInts
 {
-    int32_t v[4];
+    int32_t v[N];
 };
 
-struct Int2
+template <int32_t N>
+struct LaneMask
 {
-    int32_t v[2];
+    bool v[N];
 };
 
-struct Mask4
-{
-    bool v[4];
-};
+using Int4 = LaneInts<4>;
+using Int2 = LaneInts<2>;
+using Mask4 = LaneMask<4>;
 
-struct Double2
+// What the array lane types share: N numbers in an array, each operation the
+// scalar one lane by lane, with the SSE2 instructions' rules (lanes::).
+template <typename Lanes, typename T, int32_t N>
+struct ArrayLanes
 {
-    static constexpr int32_t width = 2;
-    using Int = Int2;
-    double v[2];
-
-    static Double2 load (const double* p) noexcept { return { { p[0], p[1] } }; }
-    static Double2 broadcast (double x) noexcept { return { { x, x } }; }
-    static Double2 sequence (double start) noexcept { return { { start, start + 1.0 } }; }
-    [[nodiscard]] double lowest() const noexcept { return lanes::smaller (v[0], v[1]); }
-    void store (double* p) const noexcept { p[0] = v[0], p[1] = v[1]; }
+    static constexpr int32_t width = N;
+    using Int = LaneInts<N>;
+    T v[N];
 
     template <typename Op>
-    static Double2 each (Double2 a, Double2 b, Op op) noexcept
+    static Lanes each (Lanes a, Lanes b, Op op) noexcept
     {
-        return { { op (a.v[0], b.v[0]), op (a.v[1], b.v[1]) } };
+        Lanes r;
+        for (int32_t i = 0; i < N; ++i)
+            r.v[i] = op (a.v[i], b.v[i]);
+        return r;
     }
 
-    friend Double2 operator+ (Double2 a, Double2 b) noexcept
+    template <typename Op>
+    static LaneMask<N> compare (Lanes a, Lanes b, Op op) noexcept
     {
-        return each (a, b, [] (double x, double y) { return x + y; });
+        LaneMask<N> r;
+        for (int32_t i = 0; i < N; ++i)
+            r.v[i] = op (a.v[i], b.v[i]);
+        return r;
     }
-    friend Double2 operator- (Double2 a, Double2 b) noexcept
+
+    template <typename... X>
+    static Lanes of (X... x) noexcept
     {
-        return each (a, b, [] (double x, double y) { return x - y; });
+        static_assert (sizeof...(X) == N);
+        const T values[N] { (T) x... };
+        return load (values);
     }
-    friend Double2 operator* (Double2 a, Double2 b) noexcept
+
+    static Lanes load (const T* p) noexcept
     {
-        return each (a, b, [] (double x, double y) { return x * y; });
+        Lanes r;
+        std::memcpy (r.v, p, sizeof (r.v));
+        return r;
     }
-    friend Double2 min (Double2 a, Double2 b) noexcept { return each (a, b, lanes::smaller<double>); }
-    friend Double2 max (Double2 a, Double2 b) noexcept { return each (a, b, lanes::larger<double>); }
-    friend Double2 ifNaN (Double2 x, Double2 r) noexcept
+    void store (T* p) const noexcept { std::memcpy (p, v, sizeof (v)); }
+    static Lanes broadcast (T x) noexcept
     {
-        return each (x, r, [] (double a, double b) { return a != a ? b : a; });
+        Lanes r;
+        for (int32_t i = 0; i < N; ++i)
+            r.v[i] = x;
+        return r;
     }
-    friend Int truncate (Double2 x) noexcept { return { { lanes::truncated (x.v[0]), lanes::truncated (x.v[1]) } }; }
-    static Double2 fromInt (Int i) noexcept { return { { (double) i.v[0], (double) i.v[1] } }; }
-    static void storeInt (int32_t* p, Int i) noexcept { p[0] = i.v[0], p[1] = i.v[1]; }
+    static Lanes sequence (T start) noexcept // start, start + 1, ... in the lanes
+    {
+        Lanes r;
+        for (int32_t i = 0; i < N; ++i)
+            r.v[i] = start + (T) i;
+        return r;
+    }
+    // Pairwise, as the SSE2 types reduce: (v0 min v1) min (v2 min v3).
+    [[nodiscard]] T lowest() const noexcept
+    {
+        T m[N];
+        std::memcpy (m, v, sizeof (m));
+        for (int32_t count = N; count > 1; count /= 2)
+            for (int32_t i = 0; i < count / 2; ++i)
+                m[i] = lanes::smaller (m[2 * i], m[2 * i + 1]);
+        return m[0];
+    }
+
+    friend Lanes operator+ (Lanes a, Lanes b) noexcept { return each (a, b, std::plus<T> {}); }
+    friend Lanes operator- (Lanes a, Lanes b) noexcept { return each (a, b, std::minus<T> {}); }
+    friend Lanes operator* (Lanes a, Lanes b) noexcept { return each (a, b, std::multiplies<T> {}); }
+    friend Lanes operator/ (Lanes a, Lanes b) noexcept { return each (a, b, std::divides<T> {}); }
+    friend Lanes min (Lanes a, Lanes b) noexcept { return each (a, b, lanes::smaller<T>); }
+    friend Lanes max (Lanes a, Lanes b) noexcept { return each (a, b, lanes::larger<T>); }
+    friend Lanes ifNaN (Lanes x, Lanes r) noexcept
+    {
+        return each (x, r, [] (T a, T b) { return a != a ? b : a; });
+    }
+
+    friend Int truncate (Lanes x) noexcept
+    {
+        Int r;
+        for (int32_t i = 0; i < N; ++i)
+            r.v[i] = lanes::truncated (x.v[i]);
+        return r;
+    }
+    static Lanes fromInt (Int i) noexcept
+    {
+        Lanes r;
+        for (int32_t k = 0; k < N; ++k)
+            r.v[k] = (T) i.v[k];
+        return r;
+    }
+    static void storeInt (int32_t* p, Int i) noexcept { std::memcpy (p, i.v, sizeof (i.v)); }
 };
 
-struct Float4
+struct Double2 : ArrayLanes<Double2, double, 2>
 {
-    static constexpr int32_t width = 4;
-    using Int = Int4;
-    float v[4];
+};
 
-    static Float4 load (const float* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
-    static Float4 broadcast (float x) noexcept { return { { x, x, x, x } }; }
-    static Float4 sequence (float start) noexcept { return { { start, start + 1.0f, start + 2.0f, start + 3.0f } }; }
-    [[nodiscard]] float lowest() const noexcept { return lanes::smaller (lanes::smaller (v[0], v[1]), lanes::smaller (v[2], v[3])); }
-    static Float4 of (float a, float b, float c, float d) noexcept { return { { a, b, c, d } }; }
-    void store (float* p) const noexcept { std::memcpy (p, v, sizeof (v)); }
+struct Float4 : ArrayLanes<Float4, float, 4>
+{
     [[nodiscard]] float lane0() const noexcept { return v[0]; }
     [[nodiscard]] float lane1() const noexcept { return v[1]; }
 
-    static Float4 pair (const float* a, const float* b) noexcept { return { { *a, *b, 0.0f, 0.0f } }; }
+    static Float4 pair (const float* a, const float* b) noexcept { return of (*a, *b, 0.0f, 0.0f); }
     void storePair (float* a, float* b) const noexcept { *a = v[0], *b = v[1]; }
 
-    template <typename Op>
-    static Float4 each (Float4 a, Float4 b, Op op) noexcept
-    {
-        return { { op (a.v[0], b.v[0]), op (a.v[1], b.v[1]), op (a.v[2], b.v[2]), op (a.v[3], b.v[3]) } };
-    }
-
-    template <typename Op>
-    static Mask4 compare (Float4 a, Float4 b, Op op) noexcept
-    {
-        return { { op (a.v[0], b.v[0]), op (a.v[1], b.v[1]), op (a.v[2], b.v[2]), op (a.v[3], b.v[3]) } };
-    }
-
-    friend Float4 operator+ (Float4 a, Float4 b) noexcept
-    {
-        return each (a, b, [] (float x, float y) { return x + y; });
-    }
-    friend Float4 operator- (Float4 a, Float4 b) noexcept
-    {
-        return each (a, b, [] (float x, float y) { return x - y; });
-    }
-    friend Float4 operator* (Float4 a, Float4 b) noexcept
-    {
-        return each (a, b, [] (float x, float y) { return x * y; });
-    }
-    friend Float4 operator/ (Float4 a, Float4 b) noexcept
-    {
-        return each (a, b, [] (float x, float y) { return x / y; });
-    }
-    friend Float4 min (Float4 a, Float4 b) noexcept { return each (a, b, lanes::smaller<float>); }
-    friend Float4 max (Float4 a, Float4 b) noexcept { return each (a, b, lanes::larger<float>); }
-
-    friend Mask4 operator<= (Float4 a, Float4 b) noexcept
-    {
-        return compare (a, b, [] (float x, float y) { return x <= y; });
-    }
-    friend Mask4 operator<(Float4 a, Float4 b) noexcept
-    {
-        return compare (a, b, [] (float x, float y) { return x < y; });
-    }
-    friend Mask4 operator>= (Float4 a, Float4 b) noexcept
-    {
-        return compare (a, b, [] (float x, float y) { return x >= y; });
-    }
+    friend Mask4 operator<= (Float4 a, Float4 b) noexcept { return compare (a, b, std::less_equal<float> {}); }
+    friend Mask4 operator<(Float4 a, Float4 b) noexcept { return compare (a, b, std::less<float> {}); }
+    friend Mask4 operator>= (Float4 a, Float4 b) noexcept { return compare (a, b, std::greater_equal<float> {}); }
     friend Float4 select (Mask4 m, Float4 ifTrue, Float4 ifFalse) noexcept
     {
         Float4 r;
@@ -339,23 +349,12 @@ struct Float4
         return r;
     }
 
-    friend Float4 ifNaN (Float4 x, Float4 r) noexcept
-    {
-        return each (x, r, [] (float a, float b) { return a != a ? b : a; });
-    }
-    friend Int truncate (Float4 x) noexcept
-    {
-        return { { lanes::truncated (x.v[0]), lanes::truncated (x.v[1]), lanes::truncated (x.v[2]), lanes::truncated (x.v[3]) } };
-    }
-    static Float4 fromInt (Int i) noexcept { return { { (float) i.v[0], (float) i.v[1], (float) i.v[2], (float) i.v[3] } }; }
-    static void storeInt (int32_t* p, Int i) noexcept { std::memcpy (p, i.v, sizeof (i.v)); }
-
-    friend Float4 evens (Float4 a, Float4 b) noexcept { return { { a.v[0], a.v[2], b.v[0], b.v[2] } }; }
+    friend Float4 evens (Float4 a, Float4 b) noexcept { return of (a.v[0], a.v[2], b.v[0], b.v[2]); }
 
     template <int i0, int i1, int i2, int i3>
     [[nodiscard]] Float4 shuffled() const noexcept
     {
-        return { { v[i0], v[i1], v[i2], v[i3] } };
+        return of (v[i0], v[i1], v[i2], v[i3]);
     }
 };
 #endif
@@ -406,12 +405,12 @@ inline Mask4 operator>= (Double4 a, Double4 b) noexcept
 
 inline Double4 widen (Float4 x) noexcept
 {
-    return { { { (double) x.v[0], (double) x.v[1] } }, { { (double) x.v[2], (double) x.v[3] } } };
+    return { Double2::of (x.v[0], x.v[1]), Double2::of (x.v[2], x.v[3]) };
 }
 
 inline Float4 narrow (Double4 x) noexcept
 {
-    return { { (float) x.low.v[0], (float) x.low.v[1], (float) x.high.v[0], (float) x.high.v[1] } };
+    return Float4::of (x.low.v[0], x.low.v[1], x.high.v[0], x.high.v[1]);
 }
 #endif
 
