@@ -58,6 +58,16 @@ void configure (corvalune::ReverbEngine& engine, bool stereo, float shimmer)
 }
 
 // The processor's routing: one engine on both sides, or one engine per side.
+void processBlock (corvalune::ReverbEngine& first, corvalune::ReverbEngine& second, const Input& in, int block, float* outL, float* outR)
+{
+    const float* inL = in.left.data() + block * blockSize;
+    const float* inR = in.right.data() + block * blockSize;
+    if (first.isStereoMode())
+        corvalune::ReverbEngine::processStereo (first, second, inL, inR, outL, outR, blockSize);
+    else
+        first.process (inL, inR, outL, outR, blockSize);
+}
+
 void engineBenchmark (benchmark::State& state, bool stereo, float shimmer)
 {
     auto first = std::make_unique<corvalune::ReverbEngine> (sampleRate, false);
@@ -71,16 +81,7 @@ void engineBenchmark (benchmark::State& state, bool stereo, float shimmer)
     for (auto _ : state)
     {
         for (int block = 0; block < blocksPerIteration; ++block)
-        {
-            const float* inL = in.left.data() + block * blockSize;
-            const float* inR = in.right.data() + block * blockSize;
-            if (stereo)
-                corvalune::ReverbEngine::processStereo (*first, *second, inL, inR, outL.data(), outR.data(), blockSize);
-            else
-            {
-                first->process (inL, inR, outL.data(), outR.data(), blockSize);
-            }
-        }
+            processBlock (*first, *second, in, block, outL.data(), outR.data());
         benchmark::DoNotOptimize (outL.data());
         benchmark::DoNotOptimize (outR.data());
     }
@@ -144,12 +145,7 @@ void movingControl (benchmark::State& state)
                 for (auto* engine : { first.get(), second.get() })
                     engine->setParameters (values, moving == corvalune::numParameters ? ~0u : 1u << moving);
 
-            const float* inL = in.left.data() + block * blockSize;
-            const float* inR = in.right.data() + block * blockSize;
-            if (first->isStereoMode())
-                corvalune::ReverbEngine::processStereo (*first, *second, inL, inR, outL.data(), outR.data(), blockSize);
-            else
-                first->process (inL, inR, outL.data(), outR.data(), blockSize);
+            processBlock (*first, *second, in, block, outL.data(), outR.data());
         }
         benchmark::DoNotOptimize (outL.data());
         benchmark::DoNotOptimize (outR.data());
