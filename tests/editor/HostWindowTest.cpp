@@ -68,6 +68,9 @@ public:
         if (posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
             pid = -1;
         posix_spawn_file_actions_destroy (&actions);
+
+        if (pid > 0)
+            running().push_back (pid);
     }
 
     ~Program() { stop(); }
@@ -86,6 +89,7 @@ public:
             int status = 0;
             if (waitpid (pid, &status, WNOHANG) == pid)
             {
+                forget (pid);
                 pid = -1;
                 return WIFEXITED (status) ? WEXITSTATUS (status) : 128;
             }
@@ -106,6 +110,7 @@ public:
         {
             kill (pid, SIGKILL);
             waitpid (pid, nullptr, 0);
+            forget (pid);
             pid = -1;
         }
     }
@@ -113,6 +118,30 @@ public:
     pid_t pid = -1;
 
 private:
+    // The programs still running. A test process that ends by exit() (as
+    // Xlib's handler of a fatal X error ends it) runs no destructor: the
+    // programs are killed at exit, not left to hold the display, the JACK
+    // server and whatever the test's parent passed down.
+    static std::vector<pid_t>& running()
+    {
+        static std::vector<pid_t> pids;
+        static const int atExit = std::atexit (killRunning);
+        (void) atExit;
+        return pids;
+    }
+
+    static void killRunning()
+    {
+        for (const auto p : running())
+            kill (p, SIGKILL);
+    }
+
+    static void forget (pid_t p)
+    {
+        auto& pids = running();
+        pids.erase (std::remove (pids.begin(), pids.end(), p), pids.end());
+    }
+
     static std::vector<char*> pointersTo (std::vector<std::string>& strings)
     {
         std::vector<char*> pointers;
@@ -147,7 +176,16 @@ struct Box
 class Screen
 {
 public:
-    explicit Screen (const std::string& name) : display (XOpenDisplay (name.c_str())) {}
+    explicit Screen (const std::string& name) : display (XOpenDisplay (name.c_str()))
+    {
+        // The host makes and drops windows while the test walks the tree: a
+        // window gone between the listing and the question answers BadWindow,
+        // which Xlib's default handler makes the end of the test process.
+        // Such a window is simply no longer there; other errors still end it.
+        static const XErrorHandler previous = XSetErrorHandler ([] (Display* d, XErrorEvent* error) {
+            return error->error_code == BadWindow ? 0 : previous (d, error);
+        });
+    }
     ~Screen()
     {
         if (display != nullptr)
