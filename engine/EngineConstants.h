@@ -14,7 +14,8 @@ namespace corvalune
 //          grid points, and an element renders one part per call (so never
 //          more than a chunk, which is its output block's length);
 //   run    modulationInterval samples between two modulation updates, over
-//          which a delay element holds its delay.
+//          which a delay element holds its delay (while a move changes it,
+//          the element reads along lines of several runs instead).
 constexpr int32_t chunkLength = 512;
 
 // Modulation is sampled once per this many samples and held in between.

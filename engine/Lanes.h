@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -50,6 +51,10 @@ struct Mask1
 {
     bool v;
 };
+
+// The first lane of whole numbers, and whether any lane of a mask is set.
+inline int32_t firstLane (int32_t i) noexcept { return i; }
+inline bool anyLane (Mask1 m) noexcept { return m.v; }
 
 // One number, with the interface of the wider types: what a loop over lanes
 // does with the numbers a group leaves over.
@@ -140,6 +145,9 @@ struct Mask4
     __m128 v;
 };
 
+inline int32_t firstLane (Int4 i) noexcept { return _mm_cvtsi128_si32 (i.v); }
+inline bool anyLane (Mask4 m) noexcept { return _mm_movemask_ps (m.v) != 0; }
+
 using DoubleVector = double __attribute__ ((vector_size (16))); // __m128d without its aliasing attribute
 using FloatVector = float __attribute__ ((vector_size (16)));   // __m128 likewise
 
@@ -226,6 +234,18 @@ struct LaneMask
 {
     bool v[N];
 };
+
+template <int32_t N>
+int32_t firstLane (LaneInts<N> i) noexcept
+{
+    return i.v[0];
+}
+
+template <int32_t N>
+bool anyLane (LaneMask<N> m) noexcept
+{
+    return std::find (m.v, m.v + N, true) != m.v + N;
+}
 
 using Int4 = LaneInts<4>;
 using Int2 = LaneInts<2>;

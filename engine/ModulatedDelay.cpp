@@ -69,7 +69,8 @@ template <typename Element, typename Real, int32_t length>
 ModulatedDelay<Element, Real, length>::ModulatedDelay (int32_t constructionDelay, int32_t firstWriteIndex,
                                                        bool updatesBeforeFirstSample) noexcept
     : baseDelay (constructionDelay),
-      writeIndex (firstWriteIndex)
+      writeIndex (firstWriteIndex),
+      firstWrite (firstWriteIndex)
 {
     updateModulation();
     if (updatesBeforeFirstSample)
@@ -116,18 +117,27 @@ void ModulatedDelay<Element, Real, length>::updateModulation() noexcept
     samplesSinceUpdate = 0;
 }
 
+// The modulation phase one update after `phase`.
+template <typename Element, typename Real, int32_t length>
+Real ModulatedDelay<Element, Real, length>::nextPhase (Real phase) const noexcept
+{
+    phase = phase + (Real) modulationInterval * rate;
+
+    if (phase > (Real) 1)
+        phase = (Real) ((double) phase - 1.0);
+
+    // A non-finite rate would otherwise leave the phase stuck at NaN for good.
+    if (! std::isfinite (phase))
+        phase = 0;
+
+    return phase;
+}
+
 // One update's step of the modulation phase, and its sine.
 template <typename Element, typename Real, int32_t length>
 void ModulatedDelay<Element, Real, length>::advancePhase() noexcept
 {
-    lfoPhase = lfoPhase + (Real) modulationInterval * rate;
-
-    if (lfoPhase > (Real) 1)
-        lfoPhase = (Real) ((double) lfoPhase - 1.0);
-
-    // A non-finite rate would otherwise leave the phase stuck at NaN for good.
-    if (! std::isfinite (lfoPhase))
-        lfoPhase = 0;
+    lfoPhase = nextPhase (lfoPhase);
 
     // Unmodulated elements keep their phase, so their sine is reused.
     if (lfoPhase != sinePhase)
@@ -135,6 +145,16 @@ void ModulatedDelay<Element, Real, length>::advancePhase() noexcept
         sinePhase = lfoPhase;
         sine = sineAt (lfoPhase);
     }
+}
+
+// The sine `count` updates after the last, as advancePhase will find it.
+template <typename Element, typename Real, int32_t length>
+Real ModulatedDelay<Element, Real, length>::sineAfter (int32_t count) const noexcept
+{
+    Real phase = lfoPhase;
+    for (int32_t u = 0; u < count; ++u)
+        phase = nextPhase (phase);
+    return phase == sinePhase ? sine : sineAt (phase);
 }
 
 // count calls of advancePhase, leaving each sine in sines. With a moderate
@@ -245,22 +265,28 @@ void ModulatedDelay<Element, Real, length>::processHeld (const float* input, flo
 template <typename Element, typename Real, int32_t length>
 void ModulatedDelay<Element, Real, length>::processModulated (const float* input, float* out, int32_t n) noexcept
 {
-    Schedule schedule;
     const int32_t firstRun = std::min (n, modulationInterval - std::min (samplesSinceUpdate, modulationInterval));
-    const int32_t first = firstRun > 0 ? 1 : 0;
-
-    if (first == 1)
-        schedule.set (0, tap);
-
     const int32_t updates = (n - firstRun + modulationInterval - 1) / modulationInterval;
     Real sines[Schedule::capacity];
     advancePhases (sines, updates);
 
     if (isMoving())
-    {
         processMoving (input, out, n, firstRun, updates, sines);
-        return;
-    }
+    else
+        processSteady (input, out, n, firstRun, updates, sines);
+}
+
+// The runs of a part, firstRun samples to the first of its updates, each held
+// at the delay its update gives.
+template <typename Element, typename Real, int32_t length>
+void ModulatedDelay<Element, Real, length>::processSteady (const float* input, float* out, int32_t n, int32_t firstRun, int32_t updates,
+                                                           const Real* sines) noexcept
+{
+    Schedule schedule;
+    const int32_t first = firstRun > 0 ? 1 : 0;
+
+    if (first == 1)
+        schedule.set (0, tap);
 
     if (updates > 0)
     {
@@ -386,151 +412,117 @@ void ModulatedDelay<Element, Real, length>::renderRun (const float* input, float
 //==============================================================================
 namespace
 {
-    // A stretch read along a straight line at one whole offset: sample k
-    // (counted in its run's interval) reads the delay from + k * step, the
-    // fraction past the offset weighting the far tap, with the coefficient
+    // Lanes of a straight line from sample `sample` of it on: the delay
+    // from + k * step of its samples k, and their coefficient
     // gainFrom + k * gainStep.
+    template <typename Real, typename L, typename W = WeightLanes<Real, L>>
+    [[gnu::always_inline]] inline W linePosition (Real from, Real step, float sample) noexcept
+    {
+        return W::broadcast (from) + (W::broadcast ((Real) sample) + W::sequence (0)) * W::broadcast (step);
+    }
+
+    template <typename L>
+    [[gnu::always_inline]] inline L lineGain (float gainFrom, float gainStep, float sample) noexcept
+    {
+        return L::broadcast (gainFrom) + (L::broadcast (sample) + L::sequence (0)) * L::broadcast (gainStep);
+    }
+
+    // The delayed samples k.. whose delays lie `past` samples beyond the
+    // whole offset `offset` (near and far are the taps of sample 0 there):
+    // the fraction past it weights the far tap.
+    template <typename Real, bool interpolated, typename L, typename W>
+    [[gnu::always_inline]] inline L readAt (const float* near, const float* far, W past, int32_t k) noexcept
+    {
+        return readTaps<Real, interpolated, L> (near + k, far + k, W::broadcast ((Real) 1) - past, past);
+    }
+
+    // The same where the whole offset may step once among the lanes, by
+    // `shift` (1 or -1), the lanes `shifted`: each picks its own taps and
+    // fraction, exactly as at its own offset.
+    template <typename Real, bool interpolated, typename L, typename W, typename M>
+    [[gnu::always_inline]] inline L readStepping (const float* near, W past, M shifted, int32_t shift, int32_t k) noexcept
+    {
+        const L correction = select (shifted, L::broadcast ((float) shift), L::broadcast (0.0f));
+        const W fraction = past - asWeights<W> (correction);
+        const float* const nearShifted = near - shift;
+        const L nearTap = select (shifted, L::load (nearShifted + k), L::load (near + k));
+        const L farTap = select (shifted, L::load (nearShifted + k - 1), L::load (near + k - 1));
+        return readTaps<Real, interpolated, L> (nearTap, farTap, W::broadcast ((Real) 1) - fraction, fraction);
+    }
+
+    // The lanes of `past` (a delay less its whole offset, exact) whose whole
+    // offset is one more, or one less, than the offset.
+    template <typename Real, typename W>
+    [[gnu::always_inline]] inline auto steppedLanes (W past, int32_t shift) noexcept
+    {
+        return shift > 0 ? past >= W::broadcast ((Real) 1) : past < W::broadcast ((Real) 0);
+    }
+
+    // A stretch read along a straight line at one whole offset (sample k
+    // counted in its line).
     template <typename Element, typename Real, bool interpolated>
     [[gnu::always_inline]] inline void renderRampedStretch (const float* __restrict input, float* __restrict out, float* __restrict write,
                                                             const float* __restrict near, const float* __restrict far, Real from,
-                                                            Real step, int32_t offset, float gainFrom, float gainStep, int32_t firstSample,
-                                                            int32_t count, bool wide) noexcept
+                                                            Real step, int32_t offset, float gainFrom, float gainStep,
+                                                            int32_t firstSample, int32_t count, bool wide) noexcept
     {
         renderStretchOf<Element> (input, out, write, count, wide, [&] (auto lanes, int32_t k) {
             using L = decltype (lanes);
-            using W = WeightLanes<Real, L>;
             const float sample = (float) firstSample + (float) k; // each lane's: this one, and one more per lane
-            const W fraction = W::broadcast (from) + (W::broadcast ((Real) sample) + W::sequence (0)) * W::broadcast (step)
-                               - W::broadcast ((Real) offset);
-            return std::pair { readTaps<Real, interpolated, L> (near + k, far + k, W::broadcast ((Real) 1) - fraction, fraction),
-                               L::broadcast (gainFrom) + (L::broadcast (sample) + L::sequence (0)) * L::broadcast (gainStep) };
+            using W = WeightLanes<Real, L>;
+            const W past = linePosition<Real, L> (from, step, sample) - W::broadcast ((Real) offset);
+            return std::pair { readAt<Real, interpolated, L> (near, far, past, k), lineGain<L> (gainFrom, gainStep, sample) };
         });
     }
 
-    // A stretch read along a straight line whose whole offset steps once, by
-    // `shift` (1 or -1), from `offset`: each lane picks its own taps and
-    // fraction, exactly as a stretch at its offset would.
-    template <typename Element, typename Real, bool interpolated>
-    [[gnu::always_inline]] inline void renderRampedStep (const float* __restrict input, float* __restrict out, float* __restrict write,
-                                                         const float* __restrict near, Real from, Real step, int32_t offset, int32_t shift,
-                                                         float gainFrom, float gainStep, int32_t firstSample, int32_t count) noexcept
+    // A stretch read along a straight line slow enough that its whole offset
+    // steps at most once in a lane group, by `shift` (the line's direction):
+    // each group reads from its first sample's offset. readIndex is the write
+    // position, or a memory's length on where the taps lie across its end.
+    // The groups count their samples on in lanes, exactly; a still
+    // coefficient is one number for every lane.
+    template <typename Element, typename Real, bool interpolated, int32_t shift, bool gainMoves>
+    [[gnu::always_inline]] inline void renderRampedSpan (const float* __restrict input, float* __restrict out, float* __restrict write,
+                                                         const float* memory, int32_t readIndex, Real from, Real step, float gainFrom,
+                                                         float gainStep, int32_t firstSample, int32_t count) noexcept
     {
-        const float* const nearShifted = near - shift;
+        using Wide = WeightLanes<Real, LanesOf<float>::Wide>;
+        Wide samples = Wide::broadcast ((Real) firstSample) + Wide::sequence (0);
+        const float stillGain = gainFrom + 0.0f; // as gainFrom + k * 0.0f, a -0 included
+
         renderStretchOf<Element> (input, out, write, count, true, [&] (auto lanes, int32_t k) {
             using L = decltype (lanes);
             using W = WeightLanes<Real, L>;
             const float sample = (float) firstSample + (float) k;
-            const W position = W::broadcast (from) + (W::broadcast ((Real) sample) + W::sequence (0)) * W::broadcast (step);
-            const auto shifted = shift > 0 ? position >= W::broadcast ((Real) (offset + 1)) : position < W::broadcast ((Real) offset);
-            const L correction = select (shifted, L::broadcast ((float) shift), L::broadcast (0.0f));
-            const W fraction = (position - W::broadcast ((Real) offset)) - asWeights<W> (correction);
-            const L nearTap = select (shifted, L::load (nearShifted + k), L::load (near + k));
-            const L farTap = select (shifted, L::load (nearShifted + k - 1), L::load (near + k - 1));
-            return std::pair { readTaps<Real, interpolated, L> (nearTap, farTap, W::broadcast ((Real) 1) - fraction, fraction),
-                               L::broadcast (gainFrom) + (L::broadcast (sample) + L::sequence (0)) * L::broadcast (gainStep) };
-        });
-    }
+            W position;
+            if constexpr (std::is_same_v<W, Wide>)
+            {
+                position = W::broadcast (from) + samples * W::broadcast (step);
+                samples = samples + W::broadcast ((Real) L::width);
+            }
+            else
+            {
+                position = linePosition<Real, L> (from, step, sample);
+            }
 
-    // How many of a part's updates (firstRun samples in, then every
-    // modulationInterval) come while the glide had moved since the update
-    // before: their runs follow the move.
-    template <typename Real>
-    int32_t updatesFollowing (const Glide<Real>& glide, int32_t firstRun, int32_t updates) noexcept
-    {
-        if (glide.length <= 0)
-            return 0;
-        const int32_t reach = glide.length - glide.position - firstRun + modulationInterval; // u * interval must stay below
-        return reach <= 0 ? 0 : std::min (updates, (reach + modulationInterval - 1) / modulationInterval);
-    }
+            int32_t offset;
+            if constexpr (std::is_same_v<W, L>)
+                offset = firstLane (truncate (position));
+            else
+                offset = (int32_t) (from + (Real) sample * step);
 
-    // A glide's value at each of a part's updates (firstRun samples in, then
-    // every modulationInterval), as Glide::valueAt gives it, in lanes.
-    template <typename Real>
-    void valuesAtUpdates (const Glide<Real>& glide, int32_t firstRun, int32_t updates, Real* values) noexcept
-    {
-        const int32_t start = glide.position + firstRun;
-        if (start >= glide.length)
-        {
-            std::fill (values, values + updates, glide.to);
-            return;
-        }
-
-        const Real inverse = glide.inverseLength();
-        const Real span = glide.to - glide.from;
-        const Real speedSpan = glide.speed * (Real) glide.length;
-        const bool carried = glide.speed != (Real) 0;
-
-        forEachLaneGroup<Real> (updates, [&] (auto lanes, int32_t u) {
-            using L = decltype (lanes);
-            const L at = L::broadcast ((Real) (start + u * modulationInterval)) + L::sequence (0) * L::broadcast ((Real) modulationInterval);
-            const L left = max (L::broadcast ((Real) glide.length) - at, L::broadcast (0)) * L::broadcast (inverse); // of the move
-            L value = L::broadcast (glide.to) - L::broadcast (span) * (left * left * (L::broadcast (3) - L::broadcast (2) * left));
-            if (carried)
-                value = value + L::broadcast (speedSpan) * (L::broadcast (1) - left) * left * left;
-            value.store (values + u);
+            const W past = position - W::broadcast ((Real) offset);
+            const auto shifted = steppedLanes<Real> (past, shift);
+            const float* const near = memory + (readIndex - offset);
+            const L delayed = anyLane (shifted) ? readStepping<Real, interpolated, L> (near, past, shifted, shift, k)
+                                                : readAt<Real, interpolated, L> (near, near - 1, past, k);
+            if constexpr (gainMoves)
+                return std::pair { delayed, lineGain<L> (gainFrom, gainStep, sample) };
+            else
+                return std::pair { delayed, L::broadcast (stillGain) };
         });
     }
 } // namespace
-
-// A part's runs while settings move, each at its line: read along it where
-// the delay moves, held where it does not. Runs clear of the memory's end, at
-// delays of at least a lane group, go in one plain loop each, where the
-// offset holds through the run or steps once (sample by sample only where a
-// fast move steps it further); the rest cut their stretches at the end.
-template <typename Element, typename Real, int32_t length>
-template <bool interpolated>
-void ModulatedDelay<Element, Real, length>::renderLines (const float* input, float* out, int32_t n, int32_t firstRun,
-                                                         int32_t firstSample, const Ramp* lines) noexcept
-{
-    forEachRun (firstRun, n, [&] (int32_t j, int32_t i, int32_t run) {
-        const Ramp& line = lines[j];
-        float* const write = memory + writeIndex;
-        const bool fits = writeIndex + run <= length;
-
-        // The near tap of the run's first sample at `offset`, and whether the
-        // taps up to `below` samples further back, and `above` samples past
-        // the run's end, lie clear of the memory's end.
-        const auto nearAt = [this] (int32_t offset) { return writeIndex - offset < 0 ? writeIndex - offset + length : writeIndex - offset; };
-        const auto clearOf = [&] (int32_t near, int32_t below, int32_t above) { return fits && near - below >= 0 && near + run + above <= length; };
-
-        if (! line.active)
-        {
-            const Tap at = Schedule::tapFor (line.from, line.from, maxDelay);
-            const int32_t near = nearAt (at.offset);
-            if (! (clearOf (near, 1, 0) && at.offset >= Float4::width))
-            {
-                renderRun (input + i, out + i, at, run, line.gainFrom);
-                return;
-            }
-
-            renderStretch<Element, Real, interpolated> (input + i, out + i, write, memory + near, memory + near - 1, at.weightNear,
-                                                        at.weightFar, line.gainFrom, run, true);
-        }
-        else
-        {
-            const int32_t k0 = (j == 0 && firstRun > 0) ? firstSample : 1;
-            const auto offsetAt = [&line] (int32_t k) { return (int32_t) (line.from + (Real) k * line.step); };
-            const int32_t offset = offsetAt (k0);
-            const int32_t shift = offsetAt (k0 + run - 1) - offset;
-            const int32_t near = nearAt (offset);
-
-            if (! (shift >= -1 && shift <= 1 && clearOf (near, 2, 1) && std::min (offset, offset + shift) >= Float4::width))
-            {
-                renderRampedRun (input + i, out + i, line, k0, run);
-                return;
-            }
-
-            if (shift == 0)
-                renderRampedStretch<Element, Real, interpolated> (input + i, out + i, write, memory + near, memory + near - 1, line.from,
-                                                                  line.step, offset, line.gainFrom, line.gainStep, k0, run, true);
-            else
-                renderRampedStep<Element, Real, interpolated> (input + i, out + i, write, memory + near, line.from, line.step, offset,
-                                                               shift, line.gainFrom, line.gainStep, k0, run);
-        }
-
-        writeIndex = writeIndex + run == length ? 0 : writeIndex + run;
-    });
-}
 
 // The samples of a run read along a line, in stretches cut where the whole
 // offset changes or the write position or a tap passes the memory's end.
@@ -570,87 +562,166 @@ void ModulatedDelay<Element, Real, length>::renderRampedRun (const float* input,
     }
 }
 
-// While settings move, each update's delay comes from the moves' values at
-// that update. A run that follows the move (it moved since the update before)
-// and whose delay moves by more than the modulation steps it (largestHeldStep)
-// or whose coefficient moves, is read along the line from the delay before to
-// its own; the others are held, as the still paths hold them, and a part with
-// no such run takes the still path.
-// When the moves had ended by the last update, the settings take their
-// targets.
+// A line's delay after its run `run` (from 0), as a tap gives it back.
 template <typename Element, typename Real, int32_t length>
-void ModulatedDelay<Element, Real, length>::processMoving (const float* input, float* out, int32_t n, int32_t firstRun,
-                                                           int32_t updates, const Real* sines) noexcept
+Real ModulatedDelay<Element, Real, length>::delayAfter (const Ramp& line, int32_t run) noexcept
 {
-    constexpr Real perSample = (Real) 1 / (Real) modulationInterval; // exact: a power of two
-    const int32_t before = samplesSinceUpdate;
-    Real bases[Schedule::capacity], depths[Schedule::capacity], positions[Schedule::capacity], gains[Schedule::capacity];
+    if (! line.active)
+        return line.from;
+    const Real position = line.from + (Real) ((run + 1) * modulationInterval) * line.step;
+    const Tap at = Schedule::tapFor (position, position, maxDelay);
+    return (Real) at.offset + at.weightFar;
+}
 
-    valuesAtUpdates (baseMove, firstRun, updates, bases);
-    valuesAtUpdates (depthMove, firstRun, updates, depths);
-    valuesAtUpdates (gainMove, firstRun, updates, gains);
-    Schedule::positionsFor (sines, depths, bases, positions, updates, maxDelay);
-    const int32_t following = std::max ({ updatesFollowing (baseMove, firstRun, updates), updatesFollowing (depthMove, firstRun, updates),
-                                          updatesFollowing (gainMove, firstRun, updates) });
+// While settings move, the delay is read along straight lines from knot to
+// knot: each runs from where the last one ended to the delay and coefficient
+// of the last update before the next knot, the modulation's sine included,
+// and is read in one plain loop. A line whose delay moves by no more than
+// largestHeldStep, with its coefficient still, is held at its end instead.
+// Once the moves had ended by the update before a line would start, the
+// settings take their targets there and the runs are held as still.
+// Everything is decided at updates, so no cut of the parts changes a sample.
+template <typename Element, typename Real, int32_t length>
+void ModulatedDelay<Element, Real, length>::processMoving (const float* input, float* out, int32_t n, int32_t firstRun, int32_t updates,
+                                                           const Real* sines) noexcept
+{
+    const auto gainAfterRun = [] (const Ramp& line, int32_t run) {
+        return line.active ? line.gainFrom + (float) ((run + 1) * modulationInterval) * line.gainStep : line.gainFrom;
+    };
+    const auto endedBy = [] (const Glide<Real>& g, int32_t at) { return g.position + at >= g.length; };
 
-    // Every run's line: the one under way, then one per update.
-    Ramp lines[Schedule::capacity];
-    int32_t count = 0;
-    bool ramped = false;
-    Real from = (Real) tap.offset + tap.weightFar;
-    float gainFrom = updateGain;
-    if (firstRun > 0)
+    // The line under way goes on to the next update and through the runs it
+    // has left; tap and updateGain stand where its current run ends (where a
+    // held one stands).
+    Ramp line = ramp;
+    if (! line.active)
+        line = Ramp { (Real) tap.offset + tap.weightFar, 0, updateGain, 0.0f, false, false, line.runsDone, line.runsLeft };
+    Real end = delayAfter (line, line.runsDone + line.runsLeft);
+    float gainEnd = gainAfterRun (line, line.runsDone + line.runsLeft);
+    int32_t done = line.runsDone * modulationInterval + samplesSinceUpdate; // samples of the line rendered
+    int32_t left = firstRun + modulationInterval * line.runsLeft;           // and still to come
+
+    for (int32_t cursor = 0;;)
     {
-        lines[count++] = ramp.active ? ramp : Ramp { from, 0, gainFrom, 0.0f, false };
-        ramped = ramp.active;
+        const int32_t count = std::min (left, n - cursor);
+        if (count > 0)
+            renderAlong (input + cursor, out + cursor, line, done + 1, count);
+        done += count;
+        left -= count;
+        cursor += count;
+        if (cursor == n)
+            break;
+
+        // An update with no line under way.
+        const int32_t update = (cursor - firstRun) / modulationInterval;
+        const int32_t before = cursor - modulationInterval;
+        if (endedBy (baseMove, before) && endedBy (depthMove, before) && endedBy (gainMove, before))
+        {
+            finishMove();
+            processSteady (input + cursor, out + cursor, n - cursor, 0, updates - update, sines + update);
+            return;
+        }
+
+        // The next line runs to the next knot. The write position counts the
+        // element's time round a memory of whole lines.
+        const int32_t time = writeIndex - firstWrite + length;
+        const int32_t runs = (lineLength - time % lineLength + modulationInterval - 1) / modulationInterval;
+        const int32_t last = update + runs - 1; // its last update, counted in the part
+        const int32_t at = cursor + (runs - 1) * modulationInterval;
+        Real sineThen = last < updates ? sines[last] : sineAfter (last - (updates - 1));
+        Real baseThen = baseMove.valueAt (baseMove.position + at), depthThen = depthMove.valueAt (depthMove.position + at), target;
+        Schedule::positionsFor (&sineThen, &depthThen, &baseThen, &target, 1, maxDelay);
+        const auto gain = (float) gainMove.valueAt (gainMove.position + at);
+        const int32_t samples = runs * modulationInterval;
+
+        if (std::abs (target - end) > largestHeldStep || gain != gainEnd)
+        {
+            line = Ramp { end, (target - end) / (Real) samples, gainEnd, (gain - gainEnd) / (float) samples, true, false, 0, runs - 1 };
+            line.stepped = gain == gainEnd && std::abs (line.step) * (Real) modulationInterval <= largestHeldStep;
+            end = delayAfter (line, runs - 1);
+            gainEnd = gainAfterRun (line, runs - 1);
+        }
+        else
+        {
+            line = Ramp { target, 0, gain, 0.0f, false, false, 0, runs - 1 };
+            end = target;
+            gainEnd = gain;
+        }
+        done = 0;
+        left = samples;
     }
 
-    for (int32_t u = 0; u < updates; ++u)
-    {
-        const auto gain = (float) gains[u];
-        const bool moves = u < following && (std::abs (positions[u] - from) > largestHeldStep || gain != gainFrom);
-        lines[count++] = moves ? Ramp { from, (positions[u] - from) * perSample, gainFrom, (gain - gainFrom) * (float) perSample, true }
-                               : Ramp { positions[u], 0, gain, 0.0f, false };
-        ramped = ramped || moves;
-        from = positions[u];
-        gainFrom = gain;
-    }
-
-    if (ramped)
-    {
-        withReadPolicy ([&] (auto interpolated) { renderLines<decltype (interpolated)::value> (input, out, n, firstRun, before + 1, lines); });
-    }
-    else
-    {
-        Schedule schedule;
-        const int32_t first = firstRun > 0 ? 1 : 0;
-        if (first == 1)
-            schedule.set (0, tap);
-        schedule.tapsAt (positions, updates, first, maxDelay);
-        renderSteady (input, out, schedule, firstRun, n, gainFrom);
-    }
-
-    ramp = lines[count - 1];
-    if (updates > 0)
-    {
-        tap = Schedule::tapFor (positions[updates - 1], positions[updates - 1], maxDelay);
-        updateGain = (float) gains[updates - 1];
-    }
+    const int32_t run = (done - 1) / modulationInterval; // the current run, in its line
+    tap = Schedule::tapFor (delayAfter (line, run), delayAfter (line, run), maxDelay);
+    updateGain = gainAfterRun (line, run);
+    line.runsDone = run;
+    line.runsLeft = left / modulationInterval;
+    ramp = line;
 
     samplesSinceUpdate = n > firstRun ? (n - firstRun - 1) % modulationInterval + 1 : samplesSinceUpdate + n;
     baseMove.advance (n);
     depthMove.advance (n);
     gainMove.advance (n);
+}
 
-    // A ramp under way ends with its interval. The move is over once the
-    // moves had ended by the last update: the next update's run then follows
-    // no move.
-    if (samplesSinceUpdate == modulationInterval)
-        ramp.active = false;
+// `count` samples of a line from its sample firstSample: held, in one
+// plain loop where it is slow and clear of the memory's end, else in
+// stretches cut where its whole offset changes.
+template <typename Element, typename Real, int32_t length>
+void ModulatedDelay<Element, Real, length>::renderAlong (const float* input, float* out, const Ramp& line, int32_t firstSample,
+                                                         int32_t count) noexcept
+{
+    if (! line.active)
+    {
+        renderRun (input, out, Schedule::tapFor (line.from, line.from, maxDelay), count, line.gainFrom);
+        return;
+    }
 
-    const auto settled = [this] (const Glide<Real>& g) { return g.position - samplesSinceUpdate >= g.length; };
-    if (settled (baseMove) && settled (depthMove) && settled (gainMove) && ! ramp.active)
-        finishMove();
+    if (line.stepped)
+    {
+        // Each run held at the line's delay at its end, as the still paths
+        // hold the modulation's steps.
+        Schedule schedule;
+        const int32_t into = (firstSample - 1) % modulationInterval; // samples of its run before the first
+        const int32_t firstRun = into > 0 ? std::min (count, modulationInterval - into) : 0;
+        const int32_t runs = (firstRun > 0 ? 1 : 0) + (count - firstRun + modulationInterval - 1) / modulationInterval;
+        Real positions[Schedule::capacity];
+        const int32_t firstIndex = (firstSample - 1) / modulationInterval;
+        for (int32_t j = 0; j < runs; ++j)
+            positions[j] = line.from + (Real) ((firstIndex + j + 1) * modulationInterval) * line.step;
+        schedule.tapsAt (positions, runs, 0, maxDelay);
+        renderSteady (input, out, schedule, firstRun, count, line.gainFrom);
+        return;
+    }
+
+    const auto offsetAt = [&line] (int32_t k) { return (int32_t) (line.from + (Real) k * line.step); };
+    const int32_t lowest = std::min (offsetAt (firstSample), offsetAt (firstSample + count - 1));
+    const int32_t highest = std::max (offsetAt (firstSample), offsetAt (firstSample + count - 1));
+
+    // A lane group may read a sample beyond either end of the offsets. The
+    // taps lie all behind the write position in memory, or all across its end.
+    const bool slow = std::abs (line.step) <= (Real) 0.25 && writeIndex + count <= length && lowest - 1 >= Float4::width;
+    const bool behind = writeIndex - highest - 2 >= 0;
+    if (! (slow && (behind || writeIndex + count < lowest)))
+    {
+        renderRampedRun (input, out, line, firstSample, count);
+        return;
+    }
+
+    const int32_t readIndex = behind ? writeIndex : writeIndex + length;
+    withReadPolicy ([&] (auto interpolated) {
+        const auto render = [&] (auto shift, auto gainMoves) {
+            renderRampedSpan<Element, Real, decltype (interpolated)::value, decltype (shift)::value, decltype (gainMoves)::value> (
+                input, out, memory + writeIndex, memory, readIndex, line.from, line.step, line.gainFrom, line.gainStep, firstSample, count);
+        };
+        using Up = std::integral_constant<int32_t, 1>;
+        using Down = std::integral_constant<int32_t, -1>;
+        if (line.gainStep == 0.0f)
+            line.step < (Real) 0 ? render (Down {}, std::false_type {}) : render (Up {}, std::false_type {});
+        else
+            line.step < (Real) 0 ? render (Down {}, std::true_type {}) : render (Up {}, std::true_type {});
+    });
+    writeIndex = writeIndex + count == length ? 0 : writeIndex + count;
 }
 
 template <typename Element, typename Real, int32_t length>
@@ -662,7 +733,7 @@ void ModulatedDelay<Element, Real, length>::moveTo (const Settings& target, int3
         baseMove.jumpTo ((Real) target.baseDelay);
         depthMove.jumpTo (target.depth);
         gainMove.jumpTo (target.coefficient);
-        ramp.active = false;
+        ramp = {};
         moving = false;
         adopt (target);
         return;
@@ -709,6 +780,7 @@ void ModulatedDelay<Element, Real, length>::finishMove() noexcept
 {
     adopt ({ (int32_t) baseMove.to, depthMove.to, gainMove.to });
     constrainSettings();
+    ramp = {};
     moving = false;
 }
 

@@ -29,14 +29,15 @@ namespace corvalune
 // order their definitions give.
 //
 // A move (the engine's moveTo) glides the base delay, the depth and the
-// coefficient by the one rule of Glide.h, evaluated once per run like the
-// modulation, on the same batched path. While the delay moves, each run is
-// read along a straight line from the delay at the update before it to the
-// delay at its own, so the read never steps; a still element holds its delay
-// over the run as ever. The base delay moves at most maxDelaySpeed samples per
-// sample: a tape-like bend of the pitch by under a semitone, rather than a
-// crossfade of two taps, which would lose level to their phase difference,
-// element after element and round the loop.
+// coefficient by the one rule of Glide.h. While it lasts, the delay is read
+// along straight lines from knot to knot (every lineLength samples of the
+// element's own time), each ending on the delay the moves and the modulation
+// give at its last update, so the read never steps and each line is read in
+// one plain loop; a still element holds its delay over each run as ever. The base
+// delay moves at most maxDelaySpeed samples per sample: a tape-like bend of
+// the pitch by under a semitone, rather than a crossfade of two taps, which
+// would lose level to their phase difference, element after element and
+// round the loop.
 template <typename Element, typename Real, int32_t length>
 class ModulatedDelay
 {
@@ -87,10 +88,18 @@ public:
     // 10 %, under two semitones.
     static constexpr double maxDelaySpeed = 0.1;
 
-    // The most a moving delay may change over a run and still be held
-    // through it, as the modulation holds its own steps (at its deepest and
-    // fastest about 0.2 samples a run).
+    // The most a moving delay may change over a line and still be held
+    // through it, or over each run of a line and be held over each run, as
+    // the modulation holds its own steps (at its deepest and fastest about
+    // 0.2 samples a run).
     static constexpr Real largestHeldStep = (Real) 0.02;
+
+    // The span of a moving delay's line: short enough that its corners stay
+    // inaudible, long enough to read in one go. A chunk and a memory hold
+    // whole lines, so a move begun on a grid point starts on a knot (unless a
+    // restart of the grid shifted it) and the write position tells the knots.
+    static constexpr int32_t lineLength = 8 * modulationInterval;
+    static_assert (chunkLength % lineLength == 0 && length % lineLength == 0);
 
     // Settings, written directly by the engine; baseDelay, depth and rate act
     // from the next modulation update.
@@ -117,27 +126,38 @@ private:
     void withReadPolicy (Render&& render) const noexcept;
 
     void updateModulation() noexcept;
+    [[nodiscard]] Real nextPhase (Real phase) const noexcept;
     void advancePhase() noexcept;
+    [[nodiscard]] Real sineAfter (int32_t count) const noexcept;
     void advancePhases (Real* sines, int32_t count) noexcept;
     void constrainSettings() noexcept;
     [[nodiscard]] Tap tapAt (Real s) const noexcept;
     [[nodiscard]] bool isStationary() const noexcept;
 
-    // A run read along a straight line: sample k of the run's interval (1
-    // at the first after its update, modulationInterval at the last) reads
-    // the delay from + k * step, with the coefficient gainFrom + k * gainStep.
+    // A straight line a move is read along, from an update to the next knot:
+    // sample k of it (1 at the first after that update) reads the delay
+    // from + k * step, with the coefficient gainFrom + k * gainStep; or, held,
+    // the delay `from` with gainFrom. runsDone and runsLeft count its runs
+    // before and after the current one.
     struct Ramp
     {
         Real from = 0;
         Real step = 0;
         float gainFrom = 0.0f;
         float gainStep = 0.0f;
-        bool active = false; // the current interval is read so
+        bool active = false;  // read along, not held
+        bool stepped = false; // so slow that each run is held at the line's delay at its end
+        int32_t runsDone = 0;
+        int32_t runsLeft = 0;
     };
+
+    [[nodiscard]] static Real delayAfter (const Ramp& line, int32_t run) noexcept;
 
     void processHeld (const float* input, float* out, int32_t n) noexcept;
     void processModulated (const float* input, float* out, int32_t n) noexcept;
+    void processSteady (const float* input, float* out, int32_t n, int32_t firstRun, int32_t updates, const Real* sines) noexcept;
     void processMoving (const float* input, float* out, int32_t n, int32_t firstRun, int32_t updates, const Real* sines) noexcept;
+    void renderAlong (const float* input, float* out, const Ramp& line, int32_t firstSample, int32_t count) noexcept;
     void finishMove() noexcept;
     void adopt (const Settings& settings) noexcept;
 
@@ -145,21 +165,20 @@ private:
     void renderClearRuns (const float* input, float* out, const Schedule& schedule, int32_t firstRun, int32_t n, float gain) noexcept;
     void renderRun (const float* input, float* out, const Tap& tap, int32_t run, float gain) noexcept;
     void renderRampedRun (const float* input, float* out, const Ramp& line, int32_t firstSample, int32_t run) noexcept;
-    template <bool interpolated>
-    void renderLines (const float* input, float* out, int32_t n, int32_t firstRun, int32_t firstSample, const Ramp* lines) noexcept;
 
     float memory[length] {};
     float output[chunkLength] {};
     int32_t writeIndex;
     int32_t samplesSinceUpdate = 0; // 1 .. modulationInterval once running
+    int32_t firstWrite;             // where writeIndex started: the element's time 0
     Real lfoPhase = 0;              // cycles, 0..1
     Real sinePhase = 0;             // the phase `sine` belongs to
     Real sine = 0;                  // of the modulation at sinePhase
     Tap tap { 0, 1, 0 };            // the delay now: whole samples and the taps' weights
     CheckedDelayLimits<Real> limits;
     Glide<Real> baseMove, depthMove, gainMove; // while settings move
-    Ramp ramp;                                 // the current interval's, while settings move
-    float updateGain = 0.0f;                   // the coefficient at the last update, while settings move
-    bool moving = false;                       // from a move's start until the runs no longer follow it
+    Ramp ramp;                                 // the line under way, while settings move
+    float updateGain = 0.0f;                   // the coefficient at the current run's end, while settings move
+    bool moving = false;                       // from a move's start until the runs are held as still
 };
 } // namespace corvalune

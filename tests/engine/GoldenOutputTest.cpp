@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 using namespace enginetest;
 using namespace corvalune;
@@ -109,4 +111,36 @@ TEST (GoldenOutput, EveryCaseRendersTheSameBits)
         else
             EXPECT_EQ (fingerprint, c.fingerprint) << c.name;
     }
+}
+
+// The same for controls ridden while audio plays: the sizes, the depth and
+// the diffusion follow a triangle, a change per chunk, so that every delay
+// element moves, modulated or not, in float and in double.
+TEST (GoldenOutput, RiddenControlsRenderTheSameBits)
+{
+    const float basis[numParameters] = { 1.0f, 0.8f, 0.6f, 0.5f, 0.5f, 0.6f, 0.1f, 0.8f, 0.4f, 0.3f, 0.8f, 0.6f, 0.7f, 0.0f, 0.0f, 0.0f, 0.0f };
+    const uint32_t ridden = (1u << diffuseIndex) | (1u << earlySizeIndex) | (1u << lateSizeIndex) | (1u << modulateIndex);
+    auto engine = std::make_unique<ReverbEngine> (48000, false);
+    setAll (*engine, basis);
+
+    const size_t length = 48000;
+    const auto inL = noise (length, 1);
+    const auto inR = noise (length, 2);
+    Stereo out (length);
+    for (size_t start = 0, chunk = 0; start < length; start += chunkLength, ++chunk)
+    {
+        const double phase = (double) (chunk % 47) / 47.0; // a half-second triangle
+        double values[numParameters];
+        std::fill (std::begin (values), std::end (values), 0.3 + 0.8 * (phase < 0.5 ? phase : 1.0 - phase));
+        engine->setParameters (values, ridden);
+
+        const int n = (int) std::min ((size_t) chunkLength, length - start);
+        engine->process (inL.data() + start, inR.data() + start, out.left.data() + start, out.right.data() + start, n);
+    }
+
+    const uint64_t fingerprint = fingerprintOf (out.left, out.right);
+    if (std::getenv ("CORVALUNE_PRINT_GOLDEN") != nullptr)
+        std::printf ("ridden         0x%016llxull\n", (unsigned long long) fingerprint);
+    else
+        EXPECT_EQ (fingerprint, 0x4472358052842d59ull);
 }

@@ -358,8 +358,10 @@ namespace
     }
 
     // Moves too: the delay, depth and coefficient gliding while the delay is
-    // modulated, on the line of each run or held, must give the same samples
-    // in parts of any size, however a move ends within them.
+    // modulated, along lines or held, must give the same samples in parts of
+    // any size, however a move ends within them; and so must moves that start
+    // between the knots of the lines (an element whose time is not the
+    // grid's: a lead of samples before the chunks).
     TYPED_TEST (ModulatedDelayElementTest, AMoveGivesTheSameSamplesInAnyParts)
     {
         struct Move
@@ -376,7 +378,7 @@ namespace
             { 40, 300, 10.0f, 30.0f, 1.0f / 500.0f, 100 },      // short delays, fast
         };
 
-        const auto render = [] (const Move& m, const std::vector<int32_t>& parts) {
+        const auto render = [] (const Move& m, int32_t lead, const std::vector<int32_t>& parts) {
             auto e = std::make_unique<TypeParam>();
             if constexpr (std::is_same_v<TypeParam, ModulatedAllpass>)
                 e->coefficient = 0.6f;
@@ -384,6 +386,8 @@ namespace
             e->moveTo ({ m.fromDelay, m.fromDepth, 0.6f }, 0);
 
             std::vector<float> input ((size_t) chunkLength), out;
+            if (lead > 0)
+                e->process (input.data(), lead);
             uint32_t state = 3;
             for (int32_t chunk = 0; chunk < 40; ++chunk)
             {
@@ -408,11 +412,13 @@ namespace
         };
 
         for (const auto& m : table)
-        {
-            const auto whole = render (m, { chunkLength });
-            for (const auto& parts : std::vector<std::vector<int32_t>> { { 16 }, { 1 }, { 7, 100, 3, 64, 33 } })
-                ASSERT_EQ (render (m, parts), whole) << "delay " << m.fromDelay << " -> " << m.toDelay << ", parts of " << parts[0];
-        }
+            for (const int32_t lead : { 0, 13 })
+            {
+                const auto whole = render (m, lead, { chunkLength });
+                for (const auto& parts : std::vector<std::vector<int32_t>> { { 16 }, { 1 }, { 7, 100, 3, 64, 33 } })
+                    ASSERT_EQ (render (m, lead, parts), whole)
+                        << "delay " << m.fromDelay << " -> " << m.toDelay << ", lead " << lead << ", parts of " << parts[0];
+            }
     }
 
     //==============================================================================
