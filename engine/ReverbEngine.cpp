@@ -428,7 +428,6 @@ void ReverbEngine::beginMoves() noexcept
 void ReverbEngine::beginShimmerChunk() noexcept
 {
     const auto& blend = moves.shimmerBlend();
-    chunkShimmer = (ShimmerMode) blend.target;
     chunkUp = chunkDown = false;
     for (int32_t mode = 0; mode < 6; ++mode)
     {
@@ -526,6 +525,26 @@ void ReverbEngine::mixBlend (const ControlMoves::Blend<count>& blend, float* des
             addWeightedBlock (dest, signal (s, scratch), blend.values[s], n);
 }
 
+// A blend of settings that each work on a block in place: the target's alone
+// while it holds, else each heard setting's on its own copy, weighted.
+template <int32_t count, typename Apply>
+void ReverbEngine::applyBlend (const ControlMoves::Blend<count>& blend, float* block, int32_t n, Apply apply) noexcept
+{
+    if (blend.isSteady())
+    {
+        apply (blend.target, block);
+        return;
+    }
+
+    float in[chunkLength];
+    copyBlock (in, block, n);
+    mixBlend (blend, block, n, [&] (int32_t setting, float* scratch) {
+        copyBlock (scratch, in, n);
+        apply (setting, scratch);
+        return scratch;
+    });
+}
+
 // The diffuser chain, tapped after the chosen number of stages, and the shimmer.
 void ReverbEngine::diffuse (const float* input, float* diffused, int32_t n) noexcept
 {
@@ -556,20 +575,7 @@ void ReverbEngine::prepareTankInput (const float* diffused, float* work, int32_t
 
 void ReverbEngine::saturate (float* work, int32_t n) const noexcept
 {
-    const auto& blend = moves.saturationBlend();
-    if (blend.isSteady())
-    {
-        saturateBlock ((SaturationMode) blend.target, work, n);
-        return;
-    }
-
-    float in[chunkLength];
-    copyBlock (in, work, n);
-    mixBlend (blend, work, n, [&in, n] (int32_t curve, float* scratch) {
-        copyBlock (scratch, in, n);
-        saturateBlock ((SaturationMode) curve, scratch, n);
-        return scratch;
-    });
+    applyBlend (moves.saturationBlend(), work, n, [n] (int32_t curve, float* block) { saturateBlock ((SaturationMode) curve, block, n); });
 }
 
 // Lines 0 and 2 make the left side, lines 1 and 3 the right. While Dry or
@@ -623,20 +629,8 @@ void ReverbEngine::applyShimmer (float* diffused, int32_t n) noexcept
     else
         downShifter.feedPart (diffused, n);
 
-    const auto& blend = moves.shimmerBlend();
-    if (blend.isSteady())
-    {
-        mixVoices (chunkShimmer, diffused, up, down, n);
-        return;
-    }
-
-    float in[chunkLength];
-    copyBlock (in, diffused, n);
-    mixBlend (blend, diffused, n, [&] (int32_t mode, float* scratch) {
-        copyBlock (scratch, in, n);
-        mixVoices ((ShimmerMode) mode, scratch, up, down, n);
-        return scratch;
-    });
+    applyBlend (moves.shimmerBlend(), diffused, n,
+                [&up, &down, n] (int32_t mode, float* block) { mixVoices ((ShimmerMode) mode, block, up, down, n); });
 }
 
 // The diffused signal (in `diffused`) and the voices of a mode, in place.

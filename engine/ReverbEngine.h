@@ -158,6 +158,8 @@ private:
     static void mixVoices (ShimmerMode mode, float* diffused, const float* up, const float* down, int32_t n) noexcept;
     template <int32_t count, typename Signal>
     static void mixBlend (const ControlMoves::Blend<count>& blend, float* dest, int32_t n, Signal signal) noexcept;
+    template <int32_t count, typename Apply>
+    static void applyBlend (const ControlMoves::Blend<count>& blend, float* block, int32_t n, Apply apply) noexcept;
     void prepareTankInput (const float* diffused, float* work, int32_t n) const noexcept;
     void saturate (float* work, int32_t n) const noexcept;
     void renderTank (const float* lineInput, const float* diffused, int32_t n) noexcept;
@@ -197,7 +199,6 @@ private:
     // The grid, and what holds for the whole of the current chunk.
     int32_t chunkOffset = 0; // samples of the current chunk already rendered
     Routing route { true, true };
-    ShimmerMode chunkShimmer = ShimmerMode::off;
 
     // How changes move, and the lifecycle that decides it.
     ControlMoves moves;
