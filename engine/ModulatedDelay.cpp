@@ -276,6 +276,13 @@ void ModulatedDelay<Element, Real, length>::processModulated (const float* input
         processSteady (input, out, n, firstRun, updates, sines);
 }
 
+// After a part of n samples whose first update came firstRun samples in.
+template <typename Element, typename Real, int32_t length>
+void ModulatedDelay<Element, Real, length>::countSamplesSinceUpdate (int32_t n, int32_t firstRun) noexcept
+{
+    samplesSinceUpdate = n > firstRun ? (n - firstRun - 1) % modulationInterval + 1 : samplesSinceUpdate + n;
+}
+
 // The runs of a part, firstRun samples to the first of its updates, each held
 // at the delay its update gives.
 template <typename Element, typename Real, int32_t length>
@@ -295,7 +302,7 @@ void ModulatedDelay<Element, Real, length>::processSteady (const float* input, f
         tap = schedule.get (first + updates - 1);
     }
 
-    samplesSinceUpdate = n > firstRun ? (n - firstRun - 1) % modulationInterval + 1 : samplesSinceUpdate + n;
+    countSamplesSinceUpdate (n, firstRun);
 
     const float gain = element().gain();
     renderSteady (input, out, schedule, firstRun, n, gain);
@@ -524,41 +531,40 @@ namespace
     }
 } // namespace
 
-// The samples of a run read along a line, in stretches cut where the whole
-// offset changes or the write position or a tap passes the memory's end.
-// firstSample counts the run's first sample in its interval.
+// `count` samples read along a line from its sample firstSample, in
+// stretches cut where the whole offset changes or the write position or a tap
+// passes the memory's end.
 template <typename Element, typename Real, int32_t length>
 void ModulatedDelay<Element, Real, length>::renderRampedRun (const float* input, float* out, const Ramp& line, int32_t firstSample,
-                                                             int32_t run) noexcept
+                                                             int32_t count) noexcept
 {
     const auto wrapped = [] (int32_t index) { return index < 0 ? index + length : index; };
-    const auto offsetAt = [&line] (int32_t k) { return (int32_t) (line.from + (Real) k * line.step); };
 
-    for (int32_t done = 0; done < run;)
+    for (int32_t done = 0; done < count;)
     {
         const int32_t first = firstSample + done;
-        const int32_t offset = offsetAt (first);
+        const int32_t offset = line.offsetAt (first);
 
-        // The line is straight: the offset holds through the run, or changes
+        // The line is straight: the offset holds through the rest, or changes
         // once or a few times; find where.
-        int32_t count = run - done;
-        if (offsetAt (first + count - 1) != offset)
-            for (count = 1; offsetAt (first + count) == offset; ++count)
+        int32_t stretch = count - done;
+        if (line.offsetAt (first + stretch - 1) != offset)
+            for (stretch = 1; line.offsetAt (first + stretch) == offset; ++stretch)
             {
             }
 
         const int32_t near = wrapped (writeIndex - offset);
         const int32_t far = wrapped (near - 1);
-        count = std::min ({ count, length - writeIndex, length - near, length - far });
+        stretch = std::min ({ stretch, length - writeIndex, length - near, length - far });
 
         withReadPolicy ([&] (auto interpolated) {
             renderRampedStretch<Element, Real, decltype (interpolated)::value> (
                 input + done, out + done, memory + writeIndex, memory + near, memory + far, line.from, line.step, offset,
-                line.gainFrom, line.gainStep, first, count, offset >= Float4::width);
+                line.gainFrom, line.gainStep, first, stretch, offset >= Float4::width);
         });
 
-        done += count;
-        writeIndex = writeIndex + count == length ? 0 : writeIndex + count;
+        done += stretch;
+        writeIndex = writeIndex + stretch == length ? 0 : writeIndex + stretch;
     }
 }
 
@@ -568,7 +574,7 @@ Real ModulatedDelay<Element, Real, length>::delayAfter (const Ramp& line, int32_
 {
     if (! line.active)
         return line.from;
-    const Real position = line.from + (Real) ((run + 1) * modulationInterval) * line.step;
+    const Real position = line.positionAfter (run);
     const Tap at = Schedule::tapFor (position, position, maxDelay);
     return (Real) at.offset + at.weightFar;
 }
@@ -628,8 +634,9 @@ void ModulatedDelay<Element, Real, length>::processMoving (const float* input, f
         const int32_t runs = (lineLength - time % lineLength + modulationInterval - 1) / modulationInterval;
         const int32_t last = update + runs - 1; // its last update, counted in the part
         const int32_t at = cursor + (runs - 1) * modulationInterval;
-        Real sineThen = last < updates ? sines[last] : sineAfter (last - (updates - 1));
-        Real baseThen = baseMove.valueAt (baseMove.position + at), depthThen = depthMove.valueAt (depthMove.position + at), target;
+        const Real sineThen = last < updates ? sines[last] : sineAfter (last - (updates - 1));
+        const Real baseThen = baseMove.valueAt (baseMove.position + at), depthThen = depthMove.valueAt (depthMove.position + at);
+        Real target;
         Schedule::positionsFor (&sineThen, &depthThen, &baseThen, &target, 1, maxDelay);
         const auto gain = (float) gainMove.valueAt (gainMove.position + at);
         const int32_t samples = runs * modulationInterval;
@@ -652,13 +659,14 @@ void ModulatedDelay<Element, Real, length>::processMoving (const float* input, f
     }
 
     const int32_t run = (done - 1) / modulationInterval; // the current run, in its line
-    tap = Schedule::tapFor (delayAfter (line, run), delayAfter (line, run), maxDelay);
+    const Real now = delayAfter (line, run);
+    tap = Schedule::tapFor (now, now, maxDelay);
     updateGain = gainAfterRun (line, run);
     line.runsDone = run;
     line.runsLeft = left / modulationInterval;
     ramp = line;
 
-    samplesSinceUpdate = n > firstRun ? (n - firstRun - 1) % modulationInterval + 1 : samplesSinceUpdate + n;
+    countSamplesSinceUpdate (n, firstRun);
     baseMove.advance (n);
     depthMove.advance (n);
     gainMove.advance (n);
@@ -688,15 +696,14 @@ void ModulatedDelay<Element, Real, length>::renderAlong (const float* input, flo
         Real positions[Schedule::capacity];
         const int32_t firstIndex = (firstSample - 1) / modulationInterval;
         for (int32_t j = 0; j < runs; ++j)
-            positions[j] = line.from + (Real) ((firstIndex + j + 1) * modulationInterval) * line.step;
+            positions[j] = line.positionAfter (firstIndex + j);
         schedule.tapsAt (positions, runs, 0, maxDelay);
         renderSteady (input, out, schedule, firstRun, count, line.gainFrom);
         return;
     }
 
-    const auto offsetAt = [&line] (int32_t k) { return (int32_t) (line.from + (Real) k * line.step); };
-    const int32_t lowest = std::min (offsetAt (firstSample), offsetAt (firstSample + count - 1));
-    const int32_t highest = std::max (offsetAt (firstSample), offsetAt (firstSample + count - 1));
+    const int32_t lowest = std::min (line.offsetAt (firstSample), line.offsetAt (firstSample + count - 1));
+    const int32_t highest = std::max (line.offsetAt (firstSample), line.offsetAt (firstSample + count - 1));
 
     // A lane group may read a sample beyond either end of the offsets. The
     // taps lie all behind the write position in memory, or all across its end.

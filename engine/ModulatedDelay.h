@@ -149,12 +149,19 @@ private:
         bool stepped = false; // so slow that each run is held at the line's delay at its end
         int32_t runsDone = 0;
         int32_t runsLeft = 0;
+
+        // The whole samples of the delay its sample k reads.
+        [[nodiscard]] int32_t offsetAt (int32_t k) const noexcept { return (int32_t) (from + (Real) k * step); }
+
+        // Where it reads after its run `run` (from 0).
+        [[nodiscard]] Real positionAfter (int32_t run) const noexcept { return from + (Real) ((run + 1) * modulationInterval) * step; }
     };
 
     [[nodiscard]] static Real delayAfter (const Ramp& line, int32_t run) noexcept;
 
     void processHeld (const float* input, float* out, int32_t n) noexcept;
     void processModulated (const float* input, float* out, int32_t n) noexcept;
+    void countSamplesSinceUpdate (int32_t n, int32_t firstRun) noexcept;
     void processSteady (const float* input, float* out, int32_t n, int32_t firstRun, int32_t updates, const Real* sines) noexcept;
     void processMoving (const float* input, float* out, int32_t n, int32_t firstRun, int32_t updates, const Real* sines) noexcept;
     void renderAlong (const float* input, float* out, const Ramp& line, int32_t firstSample, int32_t count) noexcept;
@@ -164,7 +171,7 @@ private:
     void renderSteady (const float* input, float* out, const Schedule& schedule, int32_t firstRun, int32_t n, float gain) noexcept;
     void renderClearRuns (const float* input, float* out, const Schedule& schedule, int32_t firstRun, int32_t n, float gain) noexcept;
     void renderRun (const float* input, float* out, const Tap& tap, int32_t run, float gain) noexcept;
-    void renderRampedRun (const float* input, float* out, const Ramp& line, int32_t firstSample, int32_t run) noexcept;
+    void renderRampedRun (const float* input, float* out, const Ramp& line, int32_t firstSample, int32_t count) noexcept;
 
     float memory[length] {};
     float output[chunkLength] {};
